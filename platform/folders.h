@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Well-known folders and temporary-file naming.
+#pragma once
+
+#include <QString>
+
+namespace hb::platform {
+
+// Folder paths returned here end with "/".
+
+// The system temporary folder: $TMPDIR, else /tmp.
+QString systemTempFolder();
+
+// The folder of the running program, links resolved (/proc/self/exe).
+QString ownFolder();
+QString ownExecutablePath();
+
+// The installation folder: the own folder, or its parent for a program in "ExecutableEngine/".
+QString installationFolder();
+
+// "Temporary-file naming with a prefix": creates, exclusively, an empty file named prefix (at most
+// its first 3 characters) + 1 to 4 upper-case hexadecimal digits + ".tmp" in folder, retrying on a
+// collision. Returns its full path, or an empty string with *error = errno when none can be made.
+QString createTempFileName(const QString &folder, const QString &prefix = QStringLiteral("hbs"),
+                           int *error = nullptr);
+
+// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), with "/".
+QString userConfigFolder();
+
+// The text of errno as the system says it ("No such file or directory").
+QString systemErrorText(int error);
+
+} // namespace hb::platform
