@@ -8,6 +8,10 @@
 //   regopen             tries HKLM\SOFTWARE with full access and read access; prints both results
 //   box CAPTION TEXT    shows a Yes/No/Cancel box and prints the button answered
 //   sleep MS            sleeps
+//   claim MS            claims the Studio's instance socket: "primary" then serves for MS, or
+//                       "secondary" and posts message 1124 ("OK" when it was answered)
+//   request LINE        sends one request to the instance socket and prints the answer
+#include "platform/instance.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -86,6 +91,26 @@ int main(int argc, char **argv)
         const MessageBoxAnswer answer = showMessageBox(password);
         std::printf("%s:%s\n", buttonName(answer.button).toUtf8().constData(),
                     answer.text.toUtf8().constData());
+        return 0;
+    }
+    if (mode == QStringLiteral("claim")) {
+        std::unique_ptr<InstanceServer> server;
+        switch (Instance::claim(&server)) {
+        case Instance::Role::Primary:
+            std::printf("primary\n");
+            std::fflush(stdout);
+            QTimer::singleShot(args.value(1).toInt(), &app, &QCoreApplication::quit);
+            return app.exec();
+        case Instance::Role::Secondary:
+            std::printf("secondary %s\n", Instance::postMessage(1124) ? "OK" : "unanswered");
+            return 0;
+        case Instance::Role::Failed:
+            std::printf("failed\n");
+            return 1;
+        }
+    }
+    if (mode == QStringLiteral("request")) {
+        std::printf("%s\n", Instance::request(args.value(1)).toUtf8().constData());
         return 0;
     }
     if (mode == QStringLiteral("sleep")) {
