@@ -87,6 +87,38 @@ QString userConfigFolder()
     return withSlash(config);
 }
 
+QString userDataFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !data.startsWith(QLatin1Char('/')))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return withSlash(data);
+}
+
+QString userTemplatesFolder()
+{
+    const QString fromEnvironment = qEnvironmentVariable("XDG_TEMPLATES_DIR");
+    if (fromEnvironment.startsWith(QLatin1Char('/')))
+        return withSlash(fromEnvironment);
+    // user-dirs.dirs lines look like: XDG_TEMPLATES_DIR="$HOME/Templates"
+    QFile dirs(userConfigFolder() + QStringLiteral("user-dirs.dirs"));
+    if (dirs.open(QIODevice::ReadOnly)) {
+        while (!dirs.atEnd()) {
+            const QString line = QString::fromUtf8(dirs.readLine()).trimmed();
+            const QString key = QStringLiteral("XDG_TEMPLATES_DIR=");
+            if (!line.startsWith(key))
+                continue;
+            QString value = line.mid(key.size());
+            if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')) && value.size() >= 2)
+                value = value.mid(1, value.size() - 2);
+            value.replace(QStringLiteral("$HOME"), QDir::homePath());
+            if (value.startsWith(QLatin1Char('/')))
+                return withSlash(value);
+        }
+    }
+    return withSlash(QDir::homePath() + QStringLiteral("/Templates"));
+}
+
 QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

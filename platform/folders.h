@@ -27,6 +27,13 @@ QString createTempFileName(const QString &folder, const QString &prefix = QStrin
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), with "/".
 QString userConfigFolder();
 
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share), with "/".
+QString userDataFolder();
+
+// The user's templates folder, where "New" documents come from: $XDG_TEMPLATES_DIR, else the
+// XDG_TEMPLATES_DIR line of user-dirs.dirs, else ~/Templates; with "/".
+QString userTemplatesFolder();
+
 // The text of errno as the system says it ("No such file or directory").
 QString systemErrorText(int error);
 

@@ -315,19 +315,20 @@ class Editor : public HiveEditor
 {
 public:
     explicit Editor(HiveData &data) : m_data(data) {}
-    void setString(const QString &keyPath, const QString &name, const QString &value) override
+    bool setString(const QString &keyPath, const QString &name, const QString &value) override
     {
-        if (hasLineBreak(value) || hasLineBreak(name)) {
+        if (hasLineBreak(value) || hasLineBreak(name) || hasLineBreak(keyPath)) {
             m_failed = true;
-            return;
+            return false;
         }
         Key &key = ensureKey(m_data, normalizePath(keyPath));
         for (Value &v : key.values)
             if (sameName(v.name, name)) {
                 v.data = value;
-                return;
+                return true;
             }
         key.values.push_back(Value{name, value});
+        return true;
     }
     bool readString(const QString &keyPath, const QString &name, QString *value) const override
     {
@@ -580,12 +581,12 @@ bool editHive(Hive hive, const std::function<bool(HiveEditor &)> &edit, int *err
             Editor editor(data);
             const bool keep = edit(editor);
             invalid = editor.failed();
-            return keep && !invalid;
+            return keep;
         },
         error);
-    if (invalid && error)
+    if (!ok && invalid && error)
         *error = RegInvalidData;
-    if (ok)
+    else if (ok)
         setOk(error);
     return ok;
 }

@@ -80,13 +80,15 @@ private:
 };
 
 // Several writes committed in one rewrite of the hive (the shell registration). The function gets
-// an editor; what it did is written when it returns true. Values written in an earlier batch stay
-// when a later one fails.
+// an editor; what it did is written when it returns true (so a routine that stops at a failed value
+// and returns true keeps what it wrote before). Values written in an earlier batch stay when a later
+// one fails.
 class HiveEditor
 {
 public:
     virtual ~HiveEditor() = default;
-    virtual void setString(const QString &keyPath, const QString &name, const QString &value) = 0;
+    // False, with nothing changed, for a value with a line break.
+    virtual bool setString(const QString &keyPath, const QString &name, const QString &value) = 0;
     virtual bool readString(const QString &keyPath, const QString &name, QString *value) const = 0;
     virtual void deleteKey(const QString &keyPath) = 0;
 };

@@ -128,8 +128,7 @@ TEST_F(Registry, BatchWritesCommitOnceAndKeepEarlierBatches)
     }));
     int error = 0;
     EXPECT_FALSE(editHive(Hive::ClassesRoot, [](HiveEditor &e) {
-        e.setString(QStringLiteral("Broken"), {}, QStringLiteral("line\r\nbreak"));
-        return true;
+        return e.setString(QStringLiteral("Broken"), {}, QStringLiteral("line\r\nbreak"));
     }, &error));
     EXPECT_EQ(error, RegInvalidData);
     auto key = RegistryKey::open(Hive::ClassesRoot, QStringLiteral(".ZIP"), KeyAccess::Read);
