@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the editor tests share: settings files as bytes, controls by their names, boxes answered.
+#pragma once
+
+#include "platform/messagebox.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace hb::test {
+
+inline QByteArray crlfLines(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+template <typename T> T *control(const QWidget &window, const QString &name)
+{
+    return window.findChild<T *>(name);
+}
+
+// Answers every box with OK and remembers it, for the life of the object.
+class BoxRecorder
+{
+public:
+    BoxRecorder()
+    {
+        m_previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &r) {
+            boxes.push_back(r);
+            return platform::MessageBoxAnswer{platform::MsgButton::Ok, {}};
+        });
+    }
+    ~BoxRecorder() { platform::setMessageBoxHandler(m_previous); }
+    std::vector<platform::MessageBoxRequest> boxes;
+
+private:
+    platform::MessageBoxHandler m_previous;
+};
+
+} // namespace hb::test

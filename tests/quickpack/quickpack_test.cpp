@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quickpack/quickpack.h"
+#include "quickpack/tcontextzip.h"
+
+#include "common/productkey.h"
+#include "platform/messagebox.h"
+#include "platform/registry.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace hb::quickpack;
+using namespace hb::platform;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray crlf(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+bool touch(const QString &path, const QByteArray &data = "x")
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+template <typename T> T *control(const QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class QuickPackTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void proposal_data();
+    void proposal();
+    void sourcesAreSortedByTheDirectoryAttribute_data();
+    void sourcesAreSortedByTheDirectoryAttribute();
+    void okWritesStateAndListAndRunsTheEngine();
+    void recursiveOffCompressesFoldersWithoutSubfolders();
+    void dropModeUsesTheZipDroppedOn();
+    void folderUsedPreviously();
+    void editedTargetBecomesThePreviousFolder();
+    void stateFileRules();
+    void engineMissing();
+    void cancelWritesNothing();
+    void saveAsStartsInThePreviousFolder();
+    void setupStartsTheEditorOnTheSettings();
+    void engineValuesComeFromTheProductKey();
+
+private:
+    QString own() const { return m_own->path() + QLatin1Char('/'); }
+    QString work() const { return m_work->path() + QLatin1Char('/'); }
+    QString record() const { return m_record->path() + QLatin1Char('/'); }
+    ZipEngine standIn() const
+    {
+        return {QStringLiteral(HB_STANDIN_ENGINE), own() + QStringLiteral("hbpacker.hbs"),
+                QStringLiteral(HB_STANDIN_ENGINE)};
+    }
+    QStringList recordedCommand() const
+    {
+        QStringList lines = QString::fromUtf8(readBytes(record() + QStringLiteral("command.txt")))
+                                .split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+    QStringList listFilesLeft() const
+    {
+        return QDir(own()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_own, m_work, m_record;
+};
+
+void QuickPackTest::init()
+{
+    m_own = std::make_unique<QTemporaryDir>();
+    m_work = std::make_unique<QTemporaryDir>();
+    m_record = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_own->isValid() && m_work->isValid() && m_record->isValid());
+    qputenv("HB_STANDIN_RECORD", m_record->path().toUtf8());
+}
+
+void QuickPackTest::proposal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("two dots") << QStringList{QStringLiteral("/docs/archive.2001.txt")}
+                              << QStringLiteral("/docs/archive.2001.zip");
+    QTest::newRow("only the last extension") << QStringList{QStringLiteral("/docs/my.txtfile.txt")}
+                                             << QStringLiteral("/docs/my.txtfile.zip");
+    QTest::newRow("no extension") << QStringList{QStringLiteral("/docs/README")}
+                                  << QStringLiteral("/docs/README.zip");
+    QTest::newRow("folder") << QStringList{QStringLiteral("/work/photos")}
+                            << QStringLiteral("/work/photos.zip");
+    QTest::newRow("name with blanks")
+        << QStringList{QStringLiteral("/a b/c d.txt")} << QStringLiteral("/a b/c d.zip");
+    QTest::newRow("several folders: the first source")
+        << QStringList{QStringLiteral("/one/report.txt"), QStringLiteral("/two/other.doc")}
+        << QStringLiteral("/one/report.zip");
+    QTest::newRow("drop mode") << QStringList{QStringLiteral("$"), QStringLiteral("/z/target.zip"),
+                                              QStringLiteral("/docs/report.txt")}
+                               << QStringLiteral("/z/target.zip");
+}
+
+void QuickPackTest::proposal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, proposed);
+    QuickPack job(arguments, own(), standIn());
+    QVERIFY(job.hasDirectives());
+    TContextZip w(&job);
+    QCOMPARE(control<QLineEdit>(w, "zipName")->text(), proposed);
+}
+
+void QuickPackTest::sourcesAreSortedByTheDirectoryAttribute_data()
+{
+    QTest::addColumn<bool>("recursive");
+    QTest::newRow("recursive") << true;
+    QTest::newRow("not recursive") << false;
+}
+
+void QuickPackTest::sourcesAreSortedByTheDirectoryAttribute()
+{
+    QFETCH(bool, recursive);
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("dir one")));
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("dir2")));
+    QVERIFY(touch(work() + QStringLiteral("f.txt")));
+    QVERIFY(QFile::link(work() + QStringLiteral("dir2"), work() + QStringLiteral("link to dir")));
+    const QStringList sources{work() + QStringLiteral("f.txt"), work() + QStringLiteral("dir one"),
+                              work() + QStringLiteral("missing.txt"),
+                              work() + QStringLiteral("dir2"),
+                              work() + QStringLiteral("link to dir")};
+    const SortedSources s = sortSources(sources, recursive);
+    const QStringList dirs{sources[1], sources[3], sources[4]};
+    QCOMPARE(recursive ? s.trees : s.folders, dirs);
+    QVERIFY((recursive ? s.folders : s.trees).isEmpty());
+    QCOMPARE(s.files, (QStringList{sources[0], sources[2]}));
+}
+
+void QuickPackTest::okWritesStateAndListAndRunsTheEngine()
+{
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("photos/2001")));
+    QVERIFY(touch(work() + QStringLiteral("notes.txt")));
+    const QStringList sources{work() + QStringLiteral("notes.txt"),
+                              work() + QStringLiteral("photos")};
+    QuickPack job(sources, own(), standIn());
+    TContextZip w(&job);
+    w.show();
+    QVERIFY(control<QCheckBox>(w, "Tree")->isChecked()); // no state file: the defaults
+    QVERIFY(!control<QCheckBox>(w, "enh")->isChecked());
+    control<QPushButton>(w, "OK")->click();
+    QVERIFY(!w.isVisible());
+
+    // The engine got "kavel", the list file and the user's settings.
+    const QStringList command = recordedCommand();
+    QCOMPARE(command.size(), 4);
+    QCOMPARE(command[1], QStringLiteral("kavel"));
+    QVERIFY(command[2].startsWith(own() + QStringLiteral("hbs")));
+    QVERIFY(command[2].endsWith(QStringLiteral(".tmp")));
+    QCOMPARE(command[3], own() + QStringLiteral("hbpacker.hbs"));
+    const QString zip = work() + QStringLiteral("notes.zip");
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlf({zip, sources[1], QStringLiteral("$"), QStringLiteral("$"), sources[0],
+                   QStringLiteral("$")}));
+    // The list file is deleted after the engine ended; the state file remembers the choices.
+    QVERIFY(!QFile::exists(command[2]));
+    QVERIFY(listFilesLeft().isEmpty());
+    QCOMPARE(readBytes(own() + QStringLiteral("shellext.hbs")),
+             crlf({QStringLiteral("FALSE"), QStringLiteral("TRUE"), work()}));
+}
+
+void QuickPackTest::recursiveOffCompressesFoldersWithoutSubfolders()
+{
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("src")));
+    QuickPack job({work() + QStringLiteral("src")}, own(), standIn());
+    TContextZip w(&job);
+    control<QCheckBox>(w, "Tree")->click();
+    control<QPushButton>(w, "OK")->click();
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlf({work() + QStringLiteral("src.zip"), QStringLiteral("$"),
+                   work() + QStringLiteral("src"), QStringLiteral("$"), QStringLiteral("$")}));
+    QCOMPARE(readState(own() + QStringLiteral("shellext.hbs")).tree, false);
+    // The next run opens with the box cleared.
+    QuickPack next({work() + QStringLiteral("src")}, own(), standIn());
+    TContextZip w2(&next);
+    QVERIFY(!control<QCheckBox>(w2, "Tree")->isChecked());
+}
+
+void QuickPackTest::dropModeUsesTheZipDroppedOn()
+{
+    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/elsewhere/\r\n"));
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("target")));
+    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    const QString zip = work() + QStringLiteral("target/dropped on.zip");
+    QuickPack job({QStringLiteral("$"), zip, work() + QStringLiteral("a.txt")}, own(), standIn());
+    QVERIFY(job.dropMode());
+    TContextZip w(&job);
+    w.show();
+    auto *zipName = control<QLineEdit>(w, "zipName");
+    QCOMPARE(zipName->text(), zip);
+    QVERIFY(!zipName->isEnabled());
+    QVERIFY(control<QCheckBox>(w, "enh")->isHidden());
+    QVERIFY(control<QPushButton>(w, "Browse")->isHidden());
+    control<QPushButton>(w, "OK")->click();
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlf({zip, QStringLiteral("$"), QStringLiteral("$"), work() + QStringLiteral("a.txt"),
+                   QStringLiteral("$")}));
+    // The zip's folder becomes the previous folder; the hidden box keeps its state.
+    QCOMPARE(
+        readBytes(own() + QStringLiteral("shellext.hbs")),
+        crlf({QStringLiteral("TRUE"), QStringLiteral("TRUE"), work() + QStringLiteral("target/")}));
+}
+
+void QuickPackTest::folderUsedPreviously()
+{
+    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/previous/\r\n"));
+    QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
+    TContextZip w(&job);
+    auto *zipName = control<QLineEdit>(w, "zipName");
+    auto *enh = control<QCheckBox>(w, "enh");
+    QVERIFY(enh->isChecked());
+    QCOMPARE(zipName->text(), QStringLiteral("/previous/report.zip"));
+    // Clicking keeps the name the user typed and swaps the folder.
+    zipName->setText(QStringLiteral("/previous/renamed.zip"));
+    enh->click();
+    QCOMPARE(zipName->text(), QStringLiteral("/docs/renamed.zip"));
+    enh->click();
+    QCOMPARE(zipName->text(), QStringLiteral("/previous/renamed.zip"));
+}
+
+void QuickPackTest::editedTargetBecomesThePreviousFolder()
+{
+    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QVERIFY(QDir().mkpath(work() + QStringLiteral("other")));
+    {
+        QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+        TContextZip w(&job);
+        control<QLineEdit>(w, "zipName")->setText(work() + QStringLiteral("other/mine.zip"));
+        control<QCheckBox>(w, "enh")->click(); // tick: the (empty) previous folder
+        control<QLineEdit>(w, "zipName")->setText(work() + QStringLiteral("other/mine.zip"));
+        control<QPushButton>(w, "OK")->click();
+    }
+    QuickPack next({work() + QStringLiteral("a.txt")}, own(), standIn());
+    TContextZip w(&next);
+    QCOMPARE(control<QLineEdit>(w, "zipName")->text(), work() + QStringLiteral("other/a.zip"));
+}
+
+void QuickPackTest::stateFileRules()
+{
+    const QString path = own() + QStringLiteral("shellext.hbs");
+    QCOMPARE(readState(path), QuickPackState{}); // missing: Tree ticked, enh cleared
+    QVERIFY(touch(path, "true\r\nTRUE\r\n"));
+    QuickPackState s = readState(path);
+    QCOMPARE(s.enh, false);
+    QCOMPARE(s.tree, true);
+    QCOMPARE(s.previousFolder, QString());
+    QVERIFY(touch(path, "TRUE\n")); // LF line ends, missing lines read as empty
+    QCOMPARE(readState(path), (QuickPackState{true, false, QString()}));
+    QVERIFY(writeState(path, {false, true, QStringLiteral("/a b/")}));
+    QCOMPARE(readBytes(path), QByteArray("FALSE\r\nTRUE\r\n/a b/\r\n"));
+}
+
+void QuickPackTest::engineMissing()
+{
+    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    ZipEngine engine = standIn();
+    engine.engine = own() + QStringLiteral("ExecutableEngine/hbpacker");
+    std::vector<MessageBoxRequest> boxes;
+    auto previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return MessageBoxAnswer{MsgButton::Ok, {}};
+    });
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), engine);
+    TContextZip w(&job);
+    w.show();
+    control<QPushButton>(w, "OK")->click();
+    setMessageBoxHandler(previous);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("Orvanta Zip Module missing. Please re-install Harbel."));
+    QCOMPARE(boxes[0].caption, QStringLiteral("ZIP Error"));
+    QCOMPARE(boxes[0].icon, MsgIcon::Error);
+    QVERIFY(!w.isVisible());
+    // The list file stays behind, complete.
+    const QStringList left = listFilesLeft();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(readBytes(own() + left[0]),
+             crlf({work() + QStringLiteral("a.zip"), QStringLiteral("$"), QStringLiteral("$"),
+                   work() + QStringLiteral("a.txt"), QStringLiteral("$")}));
+}
+
+void QuickPackTest::cancelWritesNothing()
+{
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+    TContextZip w(&job);
+    w.show();
+    control<QCheckBox>(w, "Tree")->click();
+    control<QPushButton>(w, "Cancel")->click();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!QFile::exists(own() + QStringLiteral("shellext.hbs")));
+    QVERIFY(!QFile::exists(record() + QStringLiteral("command.txt")));
+    QVERIFY(listFilesLeft().isEmpty());
+}
+
+void QuickPackTest::saveAsStartsInThePreviousFolder()
+{
+    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "FALSE\r\nTRUE\r\n/previous/\r\n"));
+    QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
+    TContextZip w(&job);
+    QString startedIn;
+    QString answer = QStringLiteral("/chosen/new.ZIP");
+    w.setZipChooser([&](QWidget *, const QString &folder) {
+        startedIn = folder;
+        return answer;
+    });
+    control<QPushButton>(w, "Browse")->click();
+    QCOMPARE(startedIn, QStringLiteral("/previous/"));
+    QCOMPARE(control<QLineEdit>(w, "zipName")->text(), answer);
+    answer.clear(); // cancelled: the name stays
+    control<QPushButton>(w, "Browse")->click();
+    QCOMPARE(control<QLineEdit>(w, "zipName")->text(), QStringLiteral("/chosen/new.ZIP"));
+}
+
+void QuickPackTest::setupStartsTheEditorOnTheSettings()
+{
+    QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
+    TContextZip w(&job);
+    w.show();
+    control<QPushButton>(w, "Setup")->click();
+    QVERIFY(w.isVisible()); // not waited for; the dialog stays
+    QTRY_VERIFY(QFile::exists(record() + QStringLiteral("command.txt")));
+    QCOMPARE(recordedCommand(), (QStringList{QStringLiteral(HB_STANDIN_ENGINE),
+                                             own() + QStringLiteral("hbpacker.hbs")}));
+}
+
+void QuickPackTest::engineValuesComeFromTheProductKey()
+{
+    const QString key = hb::common::productKeyPath() + QStringLiteral("\\Zip Engine");
+    QVERIFY(editHive(Hive::LocalMachine, [&](HiveEditor &e) {
+        e.setString(key, QStringLiteral("Engine"), QStringLiteral(HB_STANDIN_ENGINE));
+        e.setString(key, QStringLiteral("Settings"), QStringLiteral("/s/hbpacker.hbs"));
+        e.setString(key, QStringLiteral("Setup"), QStringLiteral("/s/hbpackcfg"));
+        return true;
+    }));
+    const ZipEngine e = ZipEngine::fromRegistry();
+    QCOMPARE(e.engine, QStringLiteral(HB_STANDIN_ENGINE));
+    QCOMPARE(e.settings, QStringLiteral("/s/hbpacker.hbs"));
+    QCOMPARE(e.setup, QStringLiteral("/s/hbpackcfg"));
+
+    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), ZipEngine::fromRegistry());
+    QCOMPARE(job.compress(work() + QStringLiteral("a.zip"), false, true), QuickPack::Result::Done);
+    QCOMPARE(recordedCommand().value(3), QStringLiteral("/s/hbpacker.hbs"));
+}
+
+QTEST_MAIN(QuickPackTest)
+#include "quickpack_test.moc"
