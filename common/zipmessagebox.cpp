@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/zipmessagebox.h"
+
+#include "platform/messagebox.h"
+#include "platform/ziplib/include/hbziplib.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace hb::ziplib {
+
+using hb::platform::MsgButton;
+using hb::platform::MsgIcon;
+
+namespace {
+
+int answerFor(MsgButton button)
+{
+    switch (button) {
+    case MsgButton::Ok:
+        return HB_ID_OK;
+    case MsgButton::Yes:
+        return HB_ID_YES;
+    case MsgButton::No:
+        return HB_ID_NO;
+    case MsgButton::YesToAll:
+        return HB_ID_YESTOALL;
+    case MsgButton::NoToAll:
+        return HB_ID_NOTOALL;
+    case MsgButton::Rename:
+        return HB_ID_RENAME;
+    default:
+        return HB_ID_CANCEL;
+    }
+}
+
+} // namespace
+
+int showLibraryBox(int boxType, const QString &text, const QString &title, QString *typed)
+{
+    hb::platform::MessageBoxRequest request;
+    request.caption = title;
+    request.text = text;
+    switch (boxType) {
+    case HB_BOX_INFO:
+        request.icon = MsgIcon::Information;
+        break;
+    case HB_BOX_WARNING:
+        request.icon = MsgIcon::Warning;
+        break;
+    case HB_BOX_OVERWRITE:
+        request.icon = MsgIcon::Question;
+        request.buttons = {MsgButton::Yes, MsgButton::YesToAll, MsgButton::No, MsgButton::NoToAll,
+                           MsgButton::Rename};
+        request.defaultIndex = 2;
+        break;
+    case HB_BOX_PASSWORD:
+        request.icon = MsgIcon::Question;
+        request.buttons = {MsgButton::Ok, MsgButton::Cancel};
+        request.hasTextField = true;
+        request.textIsPassword = true;
+        break;
+    default:
+        request.icon = MsgIcon::Error;
+        break;
+    }
+    const hb::platform::MessageBoxAnswer answer = hb::platform::showMessageBox(request);
+    if (boxType == HB_BOX_PASSWORD && typed)
+        *typed = answer.text;
+    return answerFor(answer.button);
+}
+
+void fatalLoadFailure(const QString &text)
+{
+    hb::platform::messageBox(text, QString(), MsgIcon::Warning);
+    std::exit(1);
+}
+
+void copyToBuffer(const QString &text, char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    size_t n = std::min<size_t>(size_t(bytes.size()), size - 1);
+    while (n > 0 && n < size_t(bytes.size()) &&
+           (static_cast<unsigned char>(bytes[qsizetype(n)]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(buffer, bytes.constData(), n);
+    buffer[n] = 0;
+}
+
+} // namespace hb::ziplib

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What TUnzipFile and TZipFile share: showing the zip library's boxes through the platform
+// message box, and the load failure that ends the program.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace hb::ziplib {
+
+// Shows the box of a library message (box type HB_BOX_*) with the title a handler set, and
+// returns the answer as HB_ID_*. For a password box *typed receives the text entered.
+int showLibraryBox(int boxType, const QString &text, const QString &title, QString *typed);
+
+// The warning box of a failed load, then the end of the program with exit code 1.
+[[noreturn]] void fatalLoadFailure(const QString &text);
+
+// Copies text as UTF-8 into a zero-ended buffer of size bytes, never cutting a character.
+void copyToBuffer(const QString &text, char *buffer, size_t size);
+
+} // namespace hb::ziplib

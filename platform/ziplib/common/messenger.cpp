@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/common/messenger.h"
+
+#include <cstring>
+#include <vector>
+
+namespace hb::ziplib {
+
+namespace {
+
+int defaultAnswer(int boxType)
+{
+    switch (boxType) {
+    case HB_BOX_OVERWRITE:
+        return HB_ID_NO;
+    case HB_BOX_PASSWORD:
+        return HB_ID_CANCEL;
+    default:
+        return HB_ID_OK;
+    }
+}
+
+} // namespace
+
+std::string withReason(const std::string &text, int sysErrno)
+{
+    if (sysErrno == 0)
+        return text;
+    return text + ": " + std::strerror(sysErrno);
+}
+
+bool Messenger::quiet() const
+{
+    return (m_cmd->Options & HB_OPT_QUIET) || (m_cmd->ZipFormats & HB_FMT_QUIET);
+}
+
+int Messenger::send(int number, int boxType, int64_t param1, int64_t param2,
+                    const std::string &text, std::string *typed)
+{
+    if (!m_cmd->onMessage)
+        return defaultAnswer(boxType);
+    std::vector<char> textBuffer(std::max<size_t>(text.size() + 1, 4096));
+    std::memcpy(textBuffer.data(), text.data(), text.size());
+    textBuffer[text.size()] = 0;
+    char title[256] = {};
+    int result = defaultAnswer(boxType);
+    const int handled =
+        m_cmd->onMessage(m_cmd->user, number, boxType, param1, param2, textBuffer.data(),
+                         textBuffer.size(), title, sizeof title, &result);
+    if (!handled)
+        return defaultAnswer(boxType);
+    if (typed) {
+        textBuffer.back() = 0;
+        *typed = textBuffer.data();
+    }
+    return result;
+}
+
+void Messenger::error(int code, const std::string &text, int sysErrno)
+{
+    send(HB_MSG_ERROR, HB_BOX_ERROR, code, sysErrno, "ZIPCORE: " + withReason(text, sysErrno));
+}
+
+void Messenger::warning(int code, const std::string &text, int sysErrno)
+{
+    send(HB_MSG_WARNING, HB_BOX_WARNING, code, sysErrno, "ZIPCORE: " + withReason(text, sysErrno));
+}
+
+void Messenger::info(int number, const std::string &text, int64_t param1, int64_t param2)
+{
+    if (!quiet())
+        send(number, HB_BOX_INFO, param1, param2, text);
+}
+
+bool Messenger::major(const std::string &text, int percent)
+{
+    if (!m_cmd->onMajor)
+        return false;
+    return m_cmd->onMajor(m_cmd->user, text.c_str(), percent) != 0;
+}
+
+bool Messenger::minor(const std::string &itemText, int percent)
+{
+    if (!m_cmd->onMinor)
+        return false;
+    const int answer = m_cmd->onMinor(m_cmd->user, itemText.c_str(), percent);
+    const bool honoured = (m_cmd->wUnzipSubOptions & HB_USO_MINORCANCEL) ||
+                          (m_cmd->wZipSubOptions & HB_ZSO_MINORCANCEL);
+    return answer != 0 && honoured;
+}
+
+} // namespace hb::ziplib

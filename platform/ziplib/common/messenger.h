@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How both libraries talk to their caller: messages with the "ZIPCORE: " brand, questions with
+// their default answers, and the two progress callbacks. Used on the calling thread only.
+#pragma once
+
+#include "platform/ziplib/include/hbziplib.h"
+
+#include <string>
+
+namespace hb::ziplib {
+
+class Messenger
+{
+public:
+    explicit Messenger(HbZipCommand *command) : m_cmd(command) {}
+
+    // Sends a message and returns the answer (HB_ID_*). Without a handler, or when the handler
+    // leaves the box to be shown and nobody shows it, the box type's default answer is taken.
+    // For HB_MSG_PASSWORD, *typed receives the text the handler wrote.
+    int send(int number, int boxType, int64_t param1, int64_t param2, const std::string &text,
+             std::string *typed = nullptr);
+
+    // Errors and warnings: "ZIPCORE: " + text; never suppressed.
+    void error(int code, const std::string &text, int sysErrno = 0);
+    void warning(int code, const std::string &text, int sysErrno = 0);
+    // Informational messages (HB_MSG_INFO, HB_MSG_ITEM): suppressed by HB_OPT_QUIET.
+    void info(int number, const std::string &text, int64_t param1 = 0, int64_t param2 = 0);
+
+    // Progress; true when the caller asked to cancel (the minor answer counts only with
+    // HB_USO_MINORCANCEL / HB_ZSO_MINORCANCEL).
+    bool major(const std::string &text, int percent);
+    bool minor(const std::string &itemText, int percent);
+
+    bool quiet() const;
+
+private:
+    HbZipCommand *m_cmd;
+};
+
+// Appends the system's reason for errno to a text ("...: No such file or directory").
+std::string withReason(const std::string &text, int sysErrno);
+
+} // namespace hb::ziplib

@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/common/zipformat.h"
+
+#include "platform/ziplib/common/names.h"
+#include "platform/ziplib/include/hbziplib.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace hb::ziplib {
+
+namespace {
+
+uint16_t le16(const unsigned char *p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint64_t le64(const unsigned char *p)
+{
+    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
+}
+
+ZipError fail(int code, std::string text, int err = 0)
+{
+    return ZipError{code, err, std::move(text)};
+}
+
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr uint32_t kZip64EndSig = 0x06064b50;
+constexpr uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kLocalSig = 0x04034b50;
+
+} // namespace
+
+bool readFully(int fd, uint64_t offset, void *buffer, size_t size)
+{
+    auto *p = static_cast<char *>(buffer);
+    while (size > 0) {
+        const ssize_t n = pread(fd, p, size, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
+{
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0)
+        return fail(HB_ZE_OPEN, "cannot read the zip file", errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(HB_ZE_OPEN, "not a regular file");
+    out->fileSize = uint64_t(st.st_size);
+    if (out->fileSize == 0)
+        return {};
+    if (out->fileSize < 22)
+        return fail(HB_ZE_FORM, "not a zip file");
+
+    // The end record lies in the last 65,557 bytes (22 + the longest comment).
+    const uint64_t tailSize = std::min<uint64_t>(out->fileSize, 22 + 65535);
+    const uint64_t tailStart = out->fileSize - tailSize;
+    std::vector<unsigned char> tail(tailSize);
+    if (!readFully(fd, tailStart, tail.data(), tail.size()))
+        return fail(HB_ZE_READ, "cannot read the zip file", errno);
+    int64_t endPos = -1;
+    for (int64_t i = int64_t(tailSize) - 22; i >= 0; --i) {
+        if (le32(&tail[size_t(i)]) != kEndSig)
+            continue;
+        const uint16_t commentLength = le16(&tail[size_t(i) + 20]);
+        if (uint64_t(i) + 22 + commentLength <= tailSize) {
+            endPos = i;
+            break;
+        }
+    }
+    if (endPos < 0)
+        return fail(HB_ZE_FORM, "not a zip file (no end of central directory)");
+    const unsigned char *end = &tail[size_t(endPos)];
+    const uint64_t endOffset = tailStart + uint64_t(endPos);
+    out->comment.assign(reinterpret_cast<const char *>(end + 22), le16(end + 20));
+    if (le16(end + 4) != 0 || le16(end + 6) != 0)
+        return fail(HB_ZE_MVUSE, "the zip file is one part of a multi-volume zip");
+
+    uint64_t entryCount = le16(end + 10);
+    uint64_t cdSize = le32(end + 12);
+    uint64_t cdDeclared = le32(end + 16);
+    uint64_t recordEnd = endOffset; // where the central directory is expected to end
+
+    // Zip64: the locator sits right in front of the end record.
+    if (endOffset >= 20) {
+        unsigned char loc[20];
+        if (readFully(fd, endOffset - 20, loc, sizeof loc) && le32(loc) == kZip64LocatorSig) {
+            // The record is usually right in front of the locator; its declared offset is tried
+            // as well (it differs when a program was put in front without adjusting offsets).
+            unsigned char rec[56];
+            uint64_t recPos = 0;
+            bool found = false;
+            const uint64_t declared = le64(loc + 8);
+            if (endOffset >= 20 + 56 && readFully(fd, endOffset - 20 - 56, rec, 56) &&
+                le32(rec) == kZip64EndSig) {
+                recPos = endOffset - 20 - 56;
+                found = true;
+            } else if (declared + 56 <= out->fileSize && readFully(fd, declared, rec, 56) &&
+                       le32(rec) == kZip64EndSig) {
+                recPos = declared;
+                found = true;
+            }
+            if (!found)
+                return fail(HB_ZE_FORM, "Zip64 end record not found");
+            entryCount = le64(rec + 32);
+            cdSize = le64(rec + 40);
+            cdDeclared = le64(rec + 48);
+            recordEnd = recPos;
+        }
+    }
+    if (cdSize > recordEnd)
+        return fail(HB_ZE_FORM, "central directory larger than the file");
+    const uint64_t cdActual = recordEnd - cdSize;
+    if (cdActual < cdDeclared)
+        return fail(HB_ZE_FORM, "central directory offset past its position");
+    out->prefix = cdActual - cdDeclared;
+    out->centralOffset = cdActual;
+    out->centralSize = cdSize;
+
+    std::vector<unsigned char> cd(cdSize);
+    if (cdSize && !readFully(fd, cdActual, cd.data(), cd.size()))
+        return fail(HB_ZE_EOF, "cannot read the central directory", errno);
+    // Counts above 65,535 without Zip64 wrap around in some writers: the records themselves count.
+    out->entries.clear();
+    out->entries.reserve(size_t(std::min<uint64_t>(entryCount, cdSize / 46)));
+    size_t pos = 0;
+    while (pos < cd.size()) {
+        if (cd.size() - pos < 46 || le32(&cd[pos]) != kCentralSig)
+            return fail(HB_ZE_FORM, "central directory damaged");
+        const unsigned char *h = &cd[pos];
+        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        if (cd.size() - pos < 46 + nameLen + extraLen + commentLen)
+            return fail(HB_ZE_FORM, "central directory damaged");
+        CentralEntry e;
+        e.madeBy = le16(h + 4);
+        e.flags = le16(h + 8);
+        e.method = le16(h + 10);
+        e.realMethod = e.method;
+        e.dosTime = le32(h + 12);
+        e.crc = le32(h + 16);
+        e.compressedSize = le32(h + 20);
+        e.size = le32(h + 24);
+        const uint16_t disk = le16(h + 34);
+        e.internalAttributes = le16(h + 36);
+        e.externalAttributes = le32(h + 38);
+        e.localOffset = le32(h + 42);
+        e.rawName.assign(reinterpret_cast<const char *>(h + 46), nameLen);
+        std::string_view unicodePath;
+        const unsigned char *x = h + 46 + nameLen;
+        const unsigned char *xEnd = x + extraLen;
+        while (xEnd - x >= 4) {
+            const uint16_t id = le16(x), len = le16(x + 2);
+            const unsigned char *d = x + 4;
+            if (size_t(xEnd - d) < len)
+                break;
+            if (id == 0x0001) { // Zip64: only the fields whose 32-bit value is saturated
+                const unsigned char *f = d;
+                const unsigned char *fEnd = d + len;
+                if (e.size == 0xFFFFFFFFu && fEnd - f >= 8) {
+                    e.size = le64(f);
+                    f += 8;
+                }
+                if (e.compressedSize == 0xFFFFFFFFu && fEnd - f >= 8) {
+                    e.compressedSize = le64(f);
+                    f += 8;
+                }
+                if (e.localOffset == 0xFFFFFFFFu && fEnd - f >= 8) {
+                    e.localOffset = le64(f);
+                    f += 8;
+                }
+            } else if (id == 0x7075) {
+                unicodePath = std::string_view(reinterpret_cast<const char *>(d), len);
+            } else if (id == 0x9901 && len >= 7) {
+                e.aesVersion = le16(d);
+                e.aesStrength = d[4];
+                e.realMethod = le16(d + 5);
+            } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+                e.extendedTime = int32_t(le32(d + 1));
+                e.hasExtendedTime = true;
+            }
+            x = d + len;
+        }
+        if (disk != 0 && disk != 0xFFFF)
+            return fail(HB_ZE_MVUSE, "entry in another volume of a multi-volume zip");
+        e.name = decodeEntryName(e.rawName, e.flags, unicodePath);
+        out->entries.push_back(std::move(e));
+        pos += 46 + nameLen + extraLen + commentLen;
+    }
+    return {};
+}
+
+ZipError locateEntryData(int fd, const ArchiveDirectory &dir, const CentralEntry &entry,
+                         uint64_t limit, uint64_t *dataStart)
+{
+    const uint64_t at = dir.prefix + entry.localOffset;
+    unsigned char h[30];
+    if (at + 30 > dir.fileSize || !readFully(fd, at, h, sizeof h))
+        return fail(HB_ZE_EOF, "local header past the end of the file", errno);
+    if (le32(h) != kLocalSig)
+        return fail(HB_ZE_FORM, "local header damaged");
+    const uint64_t start = at + 30 + le16(h + 26) + le16(h + 28);
+    if (start > dir.prefix + limit || entry.compressedSize > dir.prefix + limit - start)
+        return fail(HB_ZE_FORM, "entry data overlaps another entry or the directory");
+    *dataStart = start;
+    return {};
+}
+
+int64_t CentralEntry::mtime() const
+{
+    return hasExtendedTime ? extendedTime : dosTimeToUnix(dosTime);
+}
+
+std::string dosDateTimeText(uint32_t dosTime)
+{
+    const unsigned date = dosTime >> 16, time = dosTime & 0xFFFF;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u/%02u/%02u %02u:%02u:%02u", (date >> 5) & 0x0F, date & 0x1F,
+                  ((date >> 9) + 80) % 100, (time >> 11) & 0x1F, (time >> 5) & 0x3F,
+                  (time & 0x1F) * 2);
+    return std::string(buf, 17);
+}
+
+int64_t dosTimeToUnix(uint32_t dosTime)
+{
+    const unsigned date = dosTime >> 16, time = dosTime & 0xFFFF;
+    std::tm tm{};
+    tm.tm_year = int((date >> 9) + 80);
+    tm.tm_mon = int((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = int(date & 0x1F);
+    tm.tm_hour = int((time >> 11) & 0x1F);
+    tm.tm_min = int((time >> 5) & 0x3F);
+    tm.tm_sec = int((time & 0x1F) * 2);
+    tm.tm_isdst = -1;
+    if (tm.tm_mday == 0)
+        tm.tm_mday = 1;
+    if (tm.tm_mon < 0)
+        tm.tm_mon = 0;
+    return int64_t(std::mktime(&tm));
+}
+
+uint8_t attributeByte(const CentralEntry &e)
+{
+    if (!e.isUnix()) {
+        uint8_t a = uint8_t(e.externalAttributes & 0x3F);
+        if (e.isFolder())
+            a |= HB_ATTR_DIRECTORY;
+        return a;
+    }
+    const uint32_t mode = e.unixMode();
+    uint8_t a = 0;
+    const bool folder = e.isFolder() || (mode & 0170000) == 0040000;
+    if (mode != 0 && !(mode & 0200))
+        a |= HB_ATTR_READONLY;
+    std::string_view n = e.name;
+    if (!n.empty() && n.back() == '/')
+        n.remove_suffix(1);
+    const size_t slash = n.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? n : n.substr(slash + 1);
+    if (!last.empty() && last.front() == '.')
+        a |= HB_ATTR_HIDDEN;
+    a |= folder ? HB_ATTR_DIRECTORY : HB_ATTR_ARCHIVE;
+    return a;
+}
+
+} // namespace hb::ziplib
+
+extern "C" const char *hbZipErrorText(int code)
+{
+    static const char *const texts[] = {"Successful operation",
+                                        "Busy, can't enter now",
+                                        "Unexpected end of ZIP file",
+                                        "ZIP file structure invalid",
+                                        "Out of memory",
+                                        "Internal logic error",
+                                        "Entry too big to split",
+                                        "Invalid comment format",
+                                        "ZIP file invalid or insufficient memory",
+                                        "User canceled operation",
+                                        "Temporary file failure",
+                                        "Input file read failure",
+                                        "Nothing to do",
+                                        "Missing or empty ZIP file",
+                                        "Output file write failure, possible disk full",
+                                        "Could not create output file",
+                                        "Invalid combination of control parameters",
+                                        "Could not complete operation",
+                                        "File not found or no read permission",
+                                        "Media error, disk not ready, or hardware error",
+                                        "Invalid combination of multi-volume control parameters",
+                                        "Improper use of a multi-volume ZIP file"};
+    if (code >= 0 && code < int(sizeof texts / sizeof texts[0]))
+        return texts[code];
+    return "General failure.";
+}

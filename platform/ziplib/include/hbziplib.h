@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The C interface of the zip libraries: libhbunzip32.so (entry "hbunzip", reading) and
+// libhbzip32.so (entry "hbzip", writing). Both take one command record, HbZipCommand, and return
+// one of the HB_ZE_* codes. This header is the whole contract between the libraries and their
+// callers (TUnzipFile, TZipFile, zipcmd); it is plain C so that the entry stays a C boundary.
+//
+// All integers in the record are native; the 310-byte member information record is little endian.
+// Every text crossing the interface is UTF-8 and zero-ended. Entry names use "/" between folders.
+#ifndef HB_ZIPLIB_H
+#define HB_ZIPLIB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Return codes ------------------------------------------------------------------------
+ * Every failure of an operation maps to one of these codes; the texts are hbZipErrorText().
+ * When several entries fail in one run, the code of the first failure is returned, except that a
+ * cancel always returns HB_ZE_ABORT.
+ *
+ *   wrong or missing password for an encrypted entry ... HB_ZE_OPEN  (18) "File not found or no
+ *                                                         read permission"; nothing is written
+ *                                                         for that entry, the others go on
+ *   CRC mismatch, size mismatch, data that does not decode (extract and test)
+ *                                                     ... HB_ZE_TEST  (8)  "ZIP file invalid or
+ *                                                         insufficient memory"; the damaged file
+ *                                                         is deleted, never left in place
+ *   a hostile or damaged directory (overlapping entries, names that leave the destination,
+ *   bad headers, not a zip file)                      ... HB_ZE_FORM  (3)
+ *   archive truncated                                 ... HB_ZE_EOF   (2)
+ *   zip file missing or unreadable                    ... HB_ZE_OPEN  (18)
+ *   cancelled from a progress callback                ... HB_ZE_ABORT (9)
+ *   nothing in the archive matched lpszFileSpec       ... HB_ZE_NONE  (12)
+ *   a file could not be created / written             ... HB_ZE_CREAT (15) / HB_ZE_WRITE (14)
+ *   an unknown operation code, a missing field        ... HB_ZE_PARMS (16)
+ *   a compression method no decoder exists for        ... HB_ZE_COMPERR (17)
+ */
+enum HbZipReturnCode {
+    HB_ZE_OK = 0,       /* "Successful operation" */
+    HB_ZE_BUSY = 1,     /* "Busy, can't enter now" */
+    HB_ZE_EOF = 2,      /* "Unexpected end of ZIP file" */
+    HB_ZE_FORM = 3,     /* "ZIP file structure invalid" */
+    HB_ZE_MEM = 4,      /* "Out of memory" */
+    HB_ZE_LOGIC = 5,    /* "Internal logic error" */
+    HB_ZE_BIG = 6,      /* "Entry too big to split" */
+    HB_ZE_NOTE = 7,     /* "Invalid comment format" */
+    HB_ZE_TEST = 8,     /* "ZIP file invalid or insufficient memory" */
+    HB_ZE_ABORT = 9,    /* "User canceled operation" */
+    HB_ZE_TEMP = 10,    /* "Temporary file failure" */
+    HB_ZE_READ = 11,    /* "Input file read failure" */
+    HB_ZE_NONE = 12,    /* "Nothing to do" */
+    HB_ZE_NAME = 13,    /* "Missing or empty ZIP file" */
+    HB_ZE_WRITE = 14,   /* "Output file write failure, possible disk full" */
+    HB_ZE_CREAT = 15,   /* "Could not create output file" */
+    HB_ZE_PARMS = 16,   /* "Invalid combination of control parameters" */
+    HB_ZE_COMPERR = 17, /* "Could not complete operation" */
+    HB_ZE_OPEN = 18,    /* "File not found or no read permission" */
+    HB_ZE_MVPARM = 19,  /* "Media error, disk not ready, or hardware error" */
+    HB_ZE_MVPARMS = 20, /* "Invalid combination of multi-volume control parameters" */
+    HB_ZE_MVUSE = 21    /* "Improper use of a multi-volume ZIP file" */
+};
+
+/* ---- Operation codes ----------------------------------------------------------------------
+ * hbunzip: 1 count members (count := number of entries, directories included, and the member
+ *            iteration restarts at the first entry);
+ *          2 next member's information (memberInfo and the member* fields), called count times
+ *            after 1; past the last entry it returns HB_ZE_NONE;
+ *          5 comment size (count := size in bytes);
+ *          6 comment into lpszReturnString (at most returnStringSize - 1 bytes, zero-ended);
+ *          8 extract the entries matching lpszFileSpec, or test them with HB_OPT_TEST.
+ *        100 release the iteration state the record holds (components call it before they drop
+ *            the record; every other operation code returns HB_ZE_PARMS).
+ * hbzip:   4 add (create when missing), 3 add to an existing zip (repair, comment), 1 bring up to
+ *          date, 2 delete the items of lpszItemList. */
+enum HbZipOperation {
+    HB_OP_UPDATE = 1,
+    HB_OP_COUNT = 1,
+    HB_OP_DELETE = 2,
+    HB_OP_NEXT_MEMBER = 2,
+    HB_OP_ADD_EXISTING = 3,
+    HB_OP_ADD = 4,
+    HB_OP_COMMENT_SIZE = 5,
+    HB_OP_COMMENT = 6,
+    HB_OP_EXTRACT = 8,
+    HB_OP_RELEASE = 100
+};
+
+/* ---- Options (one bit set shared by both components) -------------------------------------- */
+#define HB_OPT_RECURSE 0x0001u          /* RecurseFlag: a folder item takes everything beneath it */
+#define HB_OPT_FIX 0x0002u              /* FixFlag (writer) */
+#define HB_OPT_FIX_HARDER 0x0004u       /* FixHarderFlag (writer) */
+#define HB_OPT_DELETE_ORIGINAL 0x0008u  /* DeleteOriginalFlag (writer) */
+#define HB_OPT_GROW_EXISTING 0x0010u    /* GrowExistingFlag (writer) */
+#define HB_OPT_NO_DIRECTORY_NAMES 0x0020u /* NoDirectoryNamesFlag (writer) */
+#define HB_OPT_ADD_COMMENT 0x0040u      /* AddCommentFlag (writer) */
+#define HB_OPT_INCLUDE_SYS_HIDDEN 0x0080u /* IncludeSysHiddenFlag (writer) */
+#define HB_OPT_QUIET 0x0100u            /* QuietFlag: no informational messages (3 and 13) */
+#define HB_OPT_TEST 0x0200u             /* TestFlag: operation 8 tests instead of extracting */
+
+/* ZipFormats (writer) */
+#define HB_FMT_ENCRYPT 0x0001u
+#define HB_FMT_DONT_COMPRESS_SUFFIXES 0x0002u
+#define HB_FMT_QUIET 0x0004u
+
+/* wUnzipSubOptions */
+#define HB_USO_MINORCANCEL 0x0001u      /* the minor callback's cancel answer is honoured */
+/* wZipSubOptions (writer) */
+#define HB_ZSO_RELATIVEPATH 0x0001u
+#define HB_ZSO_MINORCANCEL 0x0002u
+#define HB_ZSO_MANGLELONGNAMES 0x0004u
+#define HB_ZSO_SKIPLOCKEDFILES 0x0008u
+/* wMultiVolControl (writer) */
+#define HB_MV_USEMULTI 0x0001u
+#define HB_MV_FORMAT 0x0002u
+#define HB_MV_WIPE 0x0004u
+#define HB_MV_SUBDIR 0x0008u
+#define HB_MV_SYSHIDE 0x0010u
+#define HB_MV_CDFIRST 0x0020u
+
+/* ---- Extraction settings (hbunzip operation 8 without HB_OPT_TEST) ------------------------- */
+enum HbUnzipAction {
+    HB_ACTION_EXTRACT_ALL = 1,  /* every matching entry */
+    HB_ACTION_ADD_TO_EXISTING = 2, /* only entries whose file is missing or older than the entry */
+    HB_ACTION_UPDATE_EXISTING = 3  /* only entries whose file exists and is older than the entry */
+};
+enum HbUnzipOverwrite {
+    HB_OVERWRITE_NEVER = 1,
+    HB_OVERWRITE_ASK = 2,   /* message HB_MSG_OVERWRITE; Rename writes "name (2).ext" ... */
+    HB_OVERWRITE_ALWAYS = 3
+};
+
+/* ---- Messages -------------------------------------------------------------------------------
+ * The library calls onMessage(user, number, boxType, param1, param2, text, textSize, title,
+ * titleSize, &result). Texts of errors and warnings begin with "ZIPCORE: ". A handler may write a
+ * title (zero-ended, at most titleSize - 1 bytes) for every message but 13, and answers
+ *   1: handled, *result holds the button (HB_ID_*), and for HB_MSG_PASSWORD the text buffer
+ *      holds the password typed (zero-ended, at most textSize - 1 bytes);
+ *   0: the box is to be shown for the library. The libraries show no boxes themselves: the
+ *      component (TUnzipFile, TZipFile) shows it with the title the handler set and answers 1.
+ *      A caller without a handler, or whose handler answers 0 outside a component, gets the
+ *      box type's default answer (the first button; No for an overwrite, Cancel for a password).
+ * Informational messages (HB_MSG_INFO, HB_MSG_ITEM) are not sent with HB_OPT_QUIET; errors,
+ * warnings and questions always are.
+ *
+ *  number                 box type            param1              param2     buttons
+ *  1  HB_MSG_ERROR        HB_BOX_ERROR        return code         errno      OK
+ *  2  HB_MSG_WARNING      HB_BOX_WARNING      return code         errno      OK
+ *  3  HB_MSG_INFO         HB_BOX_INFO         entries done        failures   OK  (end of a test)
+ *  10 HB_MSG_OVERWRITE    HB_BOX_OVERWRITE    entry index         0          Yes, Yes to All,
+ *                         text: "Replace existing file <path>?"               No, No to All, Rename
+ *  11 HB_MSG_PASSWORD     HB_BOX_PASSWORD     entry index         attempt    OK, Cancel
+ *                         text: the prompt naming the entry; OK with the password in text
+ *  13 HB_MSG_ITEM         HB_BOX_INFO         entry index         0          OK  (per item:
+ *                         "  testing: name   OK", "  inflating: name")
+ */
+enum HbZipMessage {
+    HB_MSG_ERROR = 1,
+    HB_MSG_WARNING = 2,
+    HB_MSG_INFO = 3,
+    HB_MSG_OVERWRITE = 10,
+    HB_MSG_PASSWORD = 11,
+    HB_MSG_ITEM = 13
+};
+enum HbZipBoxType {
+    HB_BOX_INFO = 0,      /* information icon, OK */
+    HB_BOX_WARNING = 1,   /* warning icon, OK */
+    HB_BOX_ERROR = 2,     /* error icon, OK */
+    HB_BOX_OVERWRITE = 3, /* question icon: Yes, Yes to All, No, No to All, Rename (default No) */
+    HB_BOX_PASSWORD = 4   /* question icon, a password field: OK, Cancel (default OK) */
+};
+enum HbZipAnswer {
+    HB_ID_OK = 1,
+    HB_ID_CANCEL = 2,
+    HB_ID_YES = 6,
+    HB_ID_NO = 7,
+    HB_ID_YESTOALL = 10,
+    HB_ID_NOTOALL = 11,
+    HB_ID_RENAME = 12
+};
+
+/* Progress: itemText is a 9-character word ("Testing: ", "Extract: ", "Adding:  ", "Deleting:")
+ * followed by the entry name (the major callback gets the zip path instead). percent is 0..100.
+ * A non-zero answer cancels (the minor callback's only with HB_USO_MINORCANCEL). Callbacks run
+ * only on the thread that called the entry, one at a time. */
+typedef int (*HbProgressCallback)(void *user, const char *itemText, int percent);
+typedef int (*HbMessageCallback)(void *user, int number, int boxType, int64_t param1,
+                                 int64_t param2, char *text, size_t textSize, char *title,
+                                 size_t titleSize, int *result);
+
+/* ---- Member information record (operation 2), 310 bytes, little endian ----------------------
+ *   0  uint16  version made by (host system in the high byte: 0 DOS, 3 Unix, 10 NTFS ...)
+ *   2  uint32  uncompressed size; 0xFFFFFFFF when it does not fit (see memberSize)
+ *   6  uint32  compressed size;   0xFFFFFFFF when it does not fit (see memberCompressedSize)
+ *  10  uint16  compression method (0 store, 8 deflate, 9 Deflate64, 12 bzip2, 14 LZMA, 93 zstd,
+ *              95 xz, 99 AES-wrapped: the real method is in memberMethod)
+ *  12  uint16  general purpose flags
+ *  14  uint16  internal attributes
+ *  16  uint32  CRC-32
+ *  20  char[18] date-time text "MM/DD/YY HH:MM:SS" from the entry's stored time, zero-ended
+ *  38  char[260] the name with "/", zero-ended; a name of more than 259 bytes is cut at the last
+ *              whole UTF-8 character that fits (memberName has it whole)
+ * 298  uint8   attributes: 1 R, 2 H, 4 S, 8 V, 16 D, 32 A
+ * 299  uint8   bit 7: encrypted; the other bits are 0
+ * 300  uint16  the high 16 bits of the external attributes (the Unix mode of Unix-made entries)
+ * 302  uint8[8] zero
+ */
+#define HB_MEMBER_INFO_SIZE 310
+#define HB_MEMBER_NAME_SIZE 260
+#define HB_MEMBER_ENCRYPTED 0x80u
+#define HB_ATTR_READONLY 0x01u
+#define HB_ATTR_HIDDEN 0x02u
+#define HB_ATTR_SYSTEM 0x04u
+#define HB_ATTR_VOLUME 0x08u
+#define HB_ATTR_DIRECTORY 0x10u
+#define HB_ATTR_ARCHIVE 0x20u
+
+/* ---- The command record ------------------------------------------------------------------- */
+#define HB_ZIP_COMMAND_VERSION 1
+
+typedef struct HbZipCommand {
+    uint32_t structSize; /* sizeof(HbZipCommand): the library refuses other sizes (HB_ZE_PARMS) */
+    uint32_t version;    /* HB_ZIP_COMMAND_VERSION */
+
+    /* Fields of both components */
+    const char *lpszZipFile;
+    const char *lpszEncryptCode; /* password (UTF-8 bytes); null or "" for none */
+    uint32_t Options;            /* HB_OPT_* */
+    uint32_t reserved0;
+    int64_t count;               /* in/out: the count of operations 1 and 5, the size of 6 */
+
+    /* Reader (TUnzipFile) */
+    const char *lpszFileSpec;    /* items: all files, a folder's files, names, quoted names */
+    char *lpszReturnString;      /* operation 6 */
+    size_t returnStringSize;
+    uint32_t wUnzipSubOptions;   /* HB_USO_* */
+
+    /* Extraction settings (reader, operation 8) */
+    uint32_t action;             /* HbUnzipAction; 0 acts as HB_ACTION_EXTRACT_ALL */
+    const char *lpszDestination; /* destination folder; null or "" is the current folder */
+    uint32_t overwrite;          /* HbUnzipOverwrite; 0 acts as HB_OVERWRITE_NEVER */
+    uint32_t overwriteReadOnly;  /* non-zero: read-only files may be replaced */
+    uint32_t preserveFolders;    /* non-zero: stored folders are recreated below the destination */
+    uint32_t dosifyNames;        /* non-zero: every path component becomes a short 8.3 name */
+
+    /* Writer (TZipFile), kept here so that both libraries share one record */
+    const char *lpszItemList;
+    const char *lpszStoreSuffixes;
+    const char *lpszComment;
+    uint32_t CompFactor;         /* 1..9 */
+    uint32_t ZipFormats;         /* HB_FMT_* */
+    uint32_t wZipSubOptions;     /* HB_ZSO_* */
+    uint32_t wMultiVolControl;   /* HB_MV_* */
+
+    /* Callbacks (all may be null) and their user pointer */
+    HbProgressCallback onMajor;
+    HbProgressCallback onMinor;
+    HbMessageCallback onMessage;
+    void *user;
+
+    /* Threads. Every thread of the operation calls onGate(pauseGate) at its progress points (at
+     * least every 64 KiB of data); it returns while not paused, 0 once the operation is to stop.
+     * This is the one function called from the library's helper threads; components point it
+     * at hb::platform::PauseGate::pass(). Both may be null. Helper threads take the calling
+     * thread's priority. maxThreads 0 means one per processor (at most 8). */
+    void *pauseGate;
+    int (*onGate)(void *pauseGate);
+    uint32_t maxThreads;
+    uint32_t reserved1;
+
+    /* Operation 2 output: the 310-byte record, and what it cannot hold. memberName stays valid
+     * until the next call with this record. */
+    unsigned char memberInfo[HB_MEMBER_INFO_SIZE];
+    unsigned char reserved2[2];
+    uint64_t memberSize;
+    uint64_t memberCompressedSize;
+    uint32_t memberMethod;       /* the real compression method, also under AES */
+    uint32_t memberIndex;        /* the entry's index in the central directory */
+    const char *memberName;      /* the whole name, UTF-8 */
+
+    /* Iteration state of operations 1 and 2, owned by the library; zero it before the first call
+     * and release it with HB_OP_RELEASE. Each record iterates on its own. */
+    void *iteration;
+} HbZipCommand;
+
+/* The entries. */
+typedef int (*HbZipEntry)(HbZipCommand *command, int operation);
+int hbunzip(HbZipCommand *command, int operation);
+int hbzip(HbZipCommand *command, int operation);
+
+/* The text of a return code ("Successful operation" ... "General failure."). */
+const char *hbZipErrorText(int code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HB_ZIPLIB_H */

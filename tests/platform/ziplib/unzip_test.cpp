@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libhbunzip32.so through its command record: counting, member records, comments, codecs,
+// Zip64, callbacks, cancel, the pause gate.
+#include "tests/platform/ziplib/ziptest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+using namespace hb::ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+class UnzipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir = makeTempFolder(); }
+    void TearDown() override { removeTree(dir); }
+    std::string zip(const std::string &name, const std::vector<RawEntry> &entries,
+                    const std::string &comment = {})
+    {
+        const std::string path = dir + "/" + name;
+        writeFile(path, buildZip(entries, comment));
+        return path;
+    }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(UnzipTest, RecordSizeAndLayoutOfMemberInformation)
+{
+    static_assert(HB_MEMBER_INFO_SIZE == 310);
+    RawEntry e = deflatedEntry("folder/name.txt", std::string(5000, 'x'));
+    e.dosTime = (uint32_t((2024 - 1980) << 9 | 3 << 5 | 7) << 16) | (13 << 11 | 45 << 5 | 30 / 2);
+    e.external = 0100444u << 16; // read-only Unix file
+    RawEntry hidden = storedEntry(".hidden", "h");
+    RawEntry dos = storedEntry("DOS.TXT", "d");
+    dos.madeBy = 0x0014; // made on DOS
+    dos.external = 0x01 | 0x02 | 0x04 | 0x20;
+    Unzip u;
+    u.setZip(zip("a.zip", {e, hidden, dos, folderEntry("folder/")}));
+    ASSERT_EQ(u.run(HB_OP_COUNT), HB_ZE_OK);
+    EXPECT_EQ(u.c.count, 4);
+    ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), HB_ZE_OK);
+    const unsigned char *r = u.c.memberInfo;
+    EXPECT_EQ(le32(r + 2), 5000u);
+    EXPECT_EQ(le32(r + 6), uint32_t(e.data.size()));
+    EXPECT_EQ(r[10], 8);
+    EXPECT_EQ(le32(r + 16), e.crc);
+    EXPECT_STREQ(reinterpret_cast<const char *>(r + 20), "03/07/24 13:45:30");
+    EXPECT_STREQ(reinterpret_cast<const char *>(r + 38), "folder/name.txt");
+    EXPECT_EQ(r[298], HB_ATTR_READONLY | HB_ATTR_ARCHIVE);
+    EXPECT_EQ(r[299], 0);
+    EXPECT_EQ(uint32_t(r[300] | r[301] << 8), 0100444u);
+    // The 32-bit value at the attribute byte, as the self-extractor wizard reads it.
+    EXPECT_EQ(le32(r + 298), uint32_t(HB_ATTR_READONLY | HB_ATTR_ARCHIVE) | (0100444u << 16));
+    ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), HB_ZE_OK);
+    EXPECT_EQ(r[298], HB_ATTR_HIDDEN | HB_ATTR_ARCHIVE);
+    ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), HB_ZE_OK);
+    EXPECT_EQ(r[298], 0x27); // DOS entries keep their low byte
+    ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), HB_ZE_OK);
+    EXPECT_EQ(r[298], HB_ATTR_DIRECTORY);
+    EXPECT_EQ(u.run(HB_OP_NEXT_MEMBER), HB_ZE_NONE);
+    EXPECT_TRUE(u.errors().empty());
+}
+
+TEST_F(UnzipTest, LongNamesAreCutAtACharacterAndCarriedWhole)
+{
+    std::string name;
+    while (name.size() < 300)
+        name += "\xE2\x82\xAC"; // 3-byte characters: 258 fits, 259 would cut one
+    RawEntry e = storedEntry(name, "x");
+    e.flags = 0x0800;
+    Unzip u;
+    u.setZip(zip("long.zip", {e}));
+    ASSERT_EQ(u.run(HB_OP_COUNT), 0);
+    ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), 0);
+    const std::string inRecord(reinterpret_cast<const char *>(u.c.memberInfo + 38));
+    EXPECT_EQ(inRecord.size(), 258u);
+    EXPECT_EQ(inRecord, name.substr(0, 258));
+    EXPECT_EQ(std::string(u.c.memberName), name);
+}
+
+TEST_F(UnzipTest, TwoRecordsIterateIndependently)
+{
+    const std::string path = zip("two.zip", {storedEntry("a", "1"), storedEntry("b", "2")});
+    Unzip one, two;
+    one.setZip(path);
+    two.setZip(path);
+    ASSERT_EQ(one.run(HB_OP_COUNT), 0);
+    ASSERT_EQ(two.run(HB_OP_COUNT), 0);
+    ASSERT_EQ(one.run(HB_OP_NEXT_MEMBER), 0);
+    ASSERT_EQ(one.run(HB_OP_NEXT_MEMBER), 0);
+    ASSERT_EQ(two.run(HB_OP_NEXT_MEMBER), 0);
+    EXPECT_STREQ(one.c.memberName, "b");
+    EXPECT_STREQ(two.c.memberName, "a");
+}
+
+TEST_F(UnzipTest, CommentSizeAndText)
+{
+    Unzip u;
+    u.setZip(zip("c.zip", {storedEntry("a", "1")}, "A comment \x82"));
+    ASSERT_EQ(u.run(HB_OP_COMMENT_SIZE), 0);
+    EXPECT_EQ(u.c.count, 12); // CP437 0x82 becomes two bytes of UTF-8
+    std::vector<char> buffer(size_t(u.c.count) + 1);
+    u.c.lpszReturnString = buffer.data();
+    u.c.returnStringSize = buffer.size();
+    ASSERT_EQ(u.run(HB_OP_COMMENT), 0);
+    EXPECT_STREQ(buffer.data(), "A comment \xC3\xA9");
+}
+
+TEST_F(UnzipTest, MissingAndInvalidFilesMapToTheirCodes)
+{
+    Unzip missing;
+    missing.setZip(dir + "/nothing.zip");
+    EXPECT_EQ(missing.run(HB_OP_COUNT), HB_ZE_OPEN);
+    ASSERT_EQ(missing.errors().size(), 1u);
+    EXPECT_EQ(missing.errors()[0].text.rfind("ZIPCORE: file not found: ", 0), 0u);
+
+    writeFile(dir + "/junk.zip", std::string(1000, 'j'));
+    Unzip junk;
+    junk.setZip(dir + "/junk.zip");
+    EXPECT_EQ(junk.run(HB_OP_COUNT), HB_ZE_FORM);
+
+    writeFile(dir + "/empty.zip", "");
+    Unzip empty;
+    empty.setZip(dir + "/empty.zip");
+    EXPECT_EQ(empty.run(HB_OP_COUNT), 0);
+    EXPECT_EQ(empty.c.count, 0);
+
+    Unzip bad;
+    bad.setZip(dir + "/empty.zip");
+    EXPECT_EQ(bad.run(0), HB_ZE_PARMS);
+    EXPECT_EQ(bad.run(7), HB_ZE_PARMS);
+    bad.c.structSize = 12; // a record of another layout is refused
+    EXPECT_EQ(bad.run(HB_OP_COUNT), HB_ZE_PARMS);
+}
+
+TEST_F(UnzipTest, EveryCodecDecodesAndChecks)
+{
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += "codec line " + std::to_string(i % 977) + "\n";
+    const std::vector<RawEntry> entries = {storedEntry("s.txt", text), deflatedEntry("d.txt", text),
+                                           zstdEntry("z.txt", text),   xzEntry("x.txt", text),
+                                           lzmaEntry("l.txt", text),   storedEntry("empty", "")};
+    const std::string path = zip("codecs.zip", entries);
+    Unzip test;
+    test.setZip(path);
+    test.c.Options = HB_OPT_TEST;
+    EXPECT_EQ(test.run(HB_OP_EXTRACT), 0) << test.allText();
+    Unzip out;
+    out.setZip(path);
+    out.setDestination(dir + "/out");
+    ASSERT_EQ(out.run(HB_OP_EXTRACT), 0) << out.allText();
+    for (const char *name : {"s.txt", "d.txt", "z.txt", "x.txt", "l.txt"})
+        EXPECT_EQ(readFile(dir + "/out/" + name), text) << name;
+    EXPECT_TRUE(fs::exists(dir + "/out/empty"));
+}
+
+TEST_F(UnzipTest, ManyEntriesAndZip64FromPython)
+{
+    // 70,000 entries: more than the 16-bit count of the classic end record.
+    std::vector<RawEntry> many;
+    for (int i = 0; i < 70000; ++i)
+        many.push_back(storedEntry("f" + std::to_string(i), std::to_string(i)));
+    Unzip u;
+    u.setZip(zip("many.zip", many));
+    ASSERT_EQ(u.run(HB_OP_COUNT), 0);
+    EXPECT_EQ(u.c.count, 70000);
+    int seen = 0;
+    while (u.run(HB_OP_NEXT_MEMBER) == 0)
+        ++seen;
+    EXPECT_EQ(seen, 70000);
+    EXPECT_STREQ(u.c.memberName, "f69999");
+
+    const std::string py = dir + "/z64.zip";
+    ASSERT_EQ(sh("python3 -c \"import zipfile; z=zipfile.ZipFile('" + py +
+                 "','w',zipfile.ZIP_DEFLATED); "
+                 "z.open('big.txt','w',force_zip64=True).write(b'x'*100000); z.close()\""),
+              0);
+    Unzip z;
+    z.setZip(py);
+    z.c.Options = HB_OPT_TEST;
+    EXPECT_EQ(z.run(HB_OP_EXTRACT), 0) << z.allText();
+    ASSERT_EQ(z.run(HB_OP_COUNT), 0);
+    ASSERT_EQ(z.run(HB_OP_NEXT_MEMBER), 0);
+    EXPECT_EQ(z.c.memberSize, 100000u);
+}
+
+TEST_F(UnzipTest, CallbacksRunOnTheCallingThreadWithItemWords)
+{
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(deflatedEntry("f" + std::to_string(i) + ".txt",
+                                        std::string(200000, char('a' + i % 26))));
+    const std::string path = zip("cb.zip", entries);
+    for (uint32_t opts : {uint32_t(HB_OPT_TEST), 0u}) {
+        Unzip u;
+        u.setZip(path);
+        u.setDestination(dir + "/cb");
+        u.c.Options = opts;
+        u.c.maxThreads = 4;
+        ASSERT_EQ(u.run(HB_OP_EXTRACT), 0) << u.allText();
+        EXPECT_FALSE(u.callbacksOnOtherThread);
+        ASSERT_FALSE(u.minor.empty());
+        const std::string word = opts ? "Testing: " : "Extract: ";
+        for (const auto &m : u.minor)
+            EXPECT_EQ(m.first.substr(0, 9), word);
+        ASSERT_FALSE(u.major.empty());
+        EXPECT_EQ(u.major.back().second, 100);
+        EXPECT_EQ(u.major.back().first, path);
+        int items = 0;
+        for (const auto &m : u.messages)
+            items += m.number == HB_MSG_ITEM;
+        EXPECT_EQ(items, 40);
+    }
+    // QuietFlag drops the informational messages only.
+    Unzip quiet;
+    quiet.setZip(path);
+    quiet.c.Options = HB_OPT_TEST | HB_OPT_QUIET;
+    ASSERT_EQ(quiet.run(HB_OP_EXTRACT), 0);
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+TEST_F(UnzipTest, CancelStopsAndLeavesNoPartialFile)
+{
+    std::string big;
+    for (int i = 0; i < 400000; ++i)
+        big += "cancel line " + std::to_string(i) + "\n";
+    const std::string path =
+        zip("cancel.zip", {deflatedEntry("big1.txt", big), deflatedEntry("big2.txt", big),
+                           deflatedEntry("big3.txt", big)});
+    Unzip u;
+    u.setZip(path);
+    u.setDestination(dir + "/out");
+    u.cancelMajor = [](int percent) { return percent > 0; };
+    EXPECT_EQ(u.run(HB_OP_EXTRACT), HB_ZE_ABORT);
+    for (const auto &f : listTree(dir + "/out"))
+        EXPECT_EQ(readFile(dir + "/out/" + f), big) << "partial file left: " << f;
+
+    // The minor callback cancels only with USO_MINORCANCEL.
+    Unzip minorIgnored;
+    minorIgnored.setZip(path);
+    minorIgnored.c.Options = HB_OPT_TEST;
+    minorIgnored.cancelMinor = [](int) { return true; };
+    EXPECT_EQ(minorIgnored.run(HB_OP_EXTRACT), 0);
+    Unzip minorHonoured;
+    minorHonoured.setZip(path);
+    minorHonoured.c.Options = HB_OPT_TEST;
+    minorHonoured.c.wUnzipSubOptions = HB_USO_MINORCANCEL;
+    minorHonoured.cancelMinor = [](int) { return true; };
+    EXPECT_EQ(minorHonoured.run(HB_OP_EXTRACT), HB_ZE_ABORT);
+}
+
+TEST_F(UnzipTest, HelperThreadsStopAtThePauseGate)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += "gate line " + std::to_string(i) + "\n";
+    const std::string path =
+        zip("gate.zip", {deflatedEntry("a.txt", big), deflatedEntry("b.txt", big)});
+    struct Gate
+    {
+        std::atomic<int> passes{0};
+        std::atomic<bool> stop{false};
+    } gate;
+    Unzip u;
+    u.setZip(path);
+    u.c.Options = HB_OPT_TEST;
+    u.c.pauseGate = &gate;
+    u.c.onGate = [](void *g) -> int {
+        auto *gg = static_cast<Gate *>(g);
+        return ++gg->passes < 5 ? 1 : 0; // the gate is cancelled after a few passes
+    };
+    EXPECT_EQ(u.run(HB_OP_EXTRACT), HB_ZE_ABORT);
+    EXPECT_GE(gate.passes.load(), 5);
+}
+
+TEST_F(UnzipTest, HelperThreadsTakeTheCallersPriority)
+{
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back(
+            deflatedEntry("p" + std::to_string(i), std::string(300000, char('a' + i))));
+    const std::string path = zip("prio.zip", entries);
+    struct Seen
+    {
+        std::mutex mutex;
+        std::vector<int> nice;
+    } seen;
+    int rc = -1;
+    // A thread of its own whose nice value can be raised without touching the test's thread.
+    std::thread caller([&] {
+        setpriority(PRIO_PROCESS, 0, 7);
+        Unzip u;
+        u.setZip(path);
+        u.c.Options = HB_OPT_TEST;
+        u.c.maxThreads = 2;
+        u.c.pauseGate = &seen;
+        u.c.onGate = [](void *g) -> int {
+            auto *s = static_cast<Seen *>(g);
+            errno = 0;
+            const int n = getpriority(PRIO_PROCESS, 0);
+            std::lock_guard lock(s->mutex);
+            s->nice.push_back(n);
+            return 1;
+        };
+        rc = u.run(HB_OP_EXTRACT);
+    });
+    caller.join();
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(seen.nice.empty());
+    for (int n : seen.nice)
+        EXPECT_EQ(n, 7);
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zipcmd, the developers' driver: one operation, every message, the return code.
+#include "tests/platform/ziplib/ziptest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace hb::ziptest;
+
+namespace {
+
+std::string run(const std::string &arguments, int *status)
+{
+    std::string out;
+    FILE *p = popen((std::string("'") + HB_ZIPCMD + "' " + arguments + " 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int rc = pclose(p);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+} // namespace
+
+TEST(ZipCmd, PrintsMembersMessagesAndTheReturnCode)
+{
+    const std::string base = makeTempFolder();
+    writeFile(base + "/a.zip",
+              buildZip({storedEntry("a.txt", "A"), deflatedEntry("b.txt", "BBBB")}));
+    int status = -1;
+    std::string out = run("hbunzip 1 '" + base + "/a.zip' --list", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("count 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("name b.txt\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc 0 Successful operation\n"), std::string::npos) << out;
+
+    writeFile(base + "/out/a.txt", "old");
+    out = run("hbunzip 8 '" + base + "/a.zip' --lpszDestination='" + base +
+                  "/out' --overwrite=2 --answers=Rename",
+              &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("message 10 box 3"), std::string::npos) << out;
+    EXPECT_EQ(readFile(base + "/out/a (2).txt"), "A");
+
+    out = run("hbunzip 8 '" + base + "/missing.zip' --TestFlag", &status);
+    EXPECT_EQ(status, 18);
+    EXPECT_NE(out.find("message 1 box 2 18 2: ZIPCORE: file not found: "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("rc 18 File not found or no read permission"), std::string::npos) << out;
+
+    out = run("hbunzip 8 x.zip --NoSuchField=1", &status);
+    EXPECT_EQ(status, 2);
+    removeTree(base);
+}
