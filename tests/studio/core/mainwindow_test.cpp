@@ -1,0 +1,452 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window body: sorting and choosing rows in the contents list, selecting nodes, the
+// tree pop-up's states, activation, drops, the view options and closing with a running task.
+#include "studio/core/contentsview.h"
+#include "studio/core/mainwindow.h"
+#include "studio/core/task.h"
+#include "studio/core/taskregistry.h"
+
+#include "platform/messagebox.h"
+#include "platform/textfile.h"
+#include "tests/studio/core/ziptestdata.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace hb::studio;
+using namespace Qt::StringLiterals;
+using namespace hb::platform;
+using hb::studio::test::makeZip;
+
+namespace {
+
+// A task that runs until the test lets it end.
+class WaitingTask : public Task
+{
+public:
+    explicit WaitingTask(std::shared_ptr<std::atomic<bool>> go)
+        : Task(QStringLiteral("Waiting...")), m_go(std::move(go))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        while (!*m_go)
+            QThread::msleep(5);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_go;
+};
+
+Node *childNamed(Node *node, const QString &text)
+{
+    for (const auto &c : node->children)
+        if (c->text == text)
+            return c.get();
+    return nullptr;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMain> m_window;
+    QList<MessageBoxRequest> m_boxes;
+    QList<MsgButton> m_answers;
+    QString m_zip;
+
+    QString folder() const { return m_dir->path() + u'/'; }
+    Neighborhood &model() { return m_window->model(); }
+    void makeWindow()
+    {
+        TMain::Setup setup;
+        setup.studioFolder = folder();
+        setup.unzipLibraryFolders = {QStringLiteral(HB_ROOT_DIR)};
+        m_window = std::make_unique<TMain>(setup);
+        m_window->show();
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        const ContentsList &list = m_window->contents()->contentsModel()->list();
+        for (int r = 0; r < list.rowCount(); ++r)
+            names << list.row(r).name;
+        return names;
+    }
+    QStringList markedRows() const
+    {
+        QStringList names;
+        const ContentsList &list = m_window->contents()->contentsModel()->list();
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.row(r).chosen)
+                names << list.row(r).name;
+        return names;
+    }
+    int rowOf(const QString &name) const { return rowNames().indexOf(name); }
+    void showNode(Node *node)
+    {
+        model().select(node);
+        m_window->selectionSettled();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_boxes.clear();
+        m_answers.clear();
+        setMessageBoxHandler([this](const MessageBoxRequest &r) {
+            m_boxes << r;
+            MessageBoxAnswer a;
+            a.button = m_answers.isEmpty() ? r.buttons.front() : m_answers.takeFirst();
+            return a;
+        });
+        m_zip = folder() + QStringLiteral("test.zip");
+        QVERIFY(makeZip(m_zip, {{QStringLiteral("a.txt"), 9 * 1024 - 100},
+                                {QStringLiteral("B.TXT"), 9 * 1024 + 5},
+                                {QStringLiteral("c.dat"), 300, true},
+                                {QStringLiteral("docs/x.txt"), 10},
+                                {QStringLiteral("docs/y.txt"), 10},
+                                {QStringLiteral("docs/z.txt"), 10}}));
+        makeWindow();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        setMessageBoxHandler({});
+        taskRegistry().clearForTests();
+    }
+
+    void sortingByTheFourKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("name") << 1 << QStringList{u"a.txt"_s, u"B.TXT"_s, u"c.dat"_s};
+        QTest::newRow("type, then name") << 2 << QStringList{u"c.dat"_s, u"a.txt"_s, u"B.TXT"_s};
+        QTest::newRow("size is numeric: 9KB before 10KB")
+            << 3 << QStringList{u"c.dat"_s, u"a.txt"_s, u"B.TXT"_s};
+    }
+    void sortingByTheFourKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QStringList, order);
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        m_window->selectionSettled();
+        m_window->contents()->SetSortKey(key);
+        QCOMPARE(rowNames(), order);
+        const Command commands[] = {Command::ByName, Command::ByType, Command::BySize,
+                                    Command::ByRatio};
+        QVERIFY(m_window->action(commands[key - 1])->isChecked());
+    }
+
+    void ratioSortsAsText()
+    {
+        // Rows of zip files carry their texts; 10.0:1 sorts before 2.5:1 and 9.5:1.
+        ContentsList list;
+        std::vector<ContentsRow> rows(3);
+        const char *ratios[] = {"9.5:1", "10.0:1", "2.5:1"};
+        const char *sizes[] = {"900", "1000", "20"};
+        for (int i = 0; i < 3; ++i) {
+            rows[i].kind = ContentsRow::Zip;
+            rows[i].name = QStringLiteral("z%1.zip").arg(i);
+            rows[i].zipRatio = QLatin1String(ratios[i]);
+            rows[i].zipSize = QLatin1String(sizes[i]);
+        }
+        list.setRows(rows);
+        list.sort(SortKey::Ratio);
+        QCOMPARE(list.text(0, ColRatio), QStringLiteral("10.0:1"));
+        QCOMPARE(list.text(1, ColRatio), QStringLiteral("2.5:1"));
+        QCOMPARE(list.text(2, ColRatio), QStringLiteral("9.5:1"));
+        list.sort(SortKey::Size);
+        QCOMPARE(list.text(0, ColSize), QStringLiteral("20"));
+        QCOMPARE(list.text(2, ColSize), QStringLiteral("1000"));
+    }
+
+    void headerClicks()
+    {
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        m_window->selectionSettled();
+        ContentsView *view = m_window->contents();
+        QCOMPARE(view->sortKey(), 0);
+        Q_EMIT view->reportView()->header()->sectionClicked(ColCrc);
+        QCOMPARE(view->sortKey(), 0); // "CRC32" changes nothing
+        Q_EMIT view->reportView()->header()->sectionClicked(ColSize);
+        QCOMPARE(view->sortKey(), 3);
+        Q_EMIT view->reportView()->header()->sectionClicked(ColType);
+        QCOMPARE(view->sortKey(), 2);
+    }
+
+    void wholeFolderWithOneToggledRow()
+    {
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        Node *docs = childNamed(model().FindZip(m_zip)->ZipNode, QStringLiteral("docs"));
+        showNode(docs);
+        m_window->action(Command::ListSelectAll)->trigger();
+        QCOMPARE(markedRows(), (QStringList{u"x.txt"_s, u"y.txt"_s, u"z.txt"_s}));
+        ContentsView *view = m_window->contents();
+        view->selectRow(rowOf(QStringLiteral("y.txt")));
+        view->toggleSelectedRows();
+        QCOMPARE(markedRows(), (QStringList{u"x.txt"_s, u"z.txt"_s}));
+        const FolderRecord *f = model().FindFolder(m_zip, QStringLiteral("docs/"));
+        QCOMPARE(f->Toggles.list(), QStringList{u"y.txt"_s});
+        QVERIFY(docs->greyed);
+        view->toggleSelectedRows();
+        QCOMPARE(markedRows(), (QStringList{u"x.txt"_s, u"y.txt"_s, u"z.txt"_s}));
+        QVERIFY(f->Toggles.isEmpty());
+        QVERIFY(!docs->greyed);
+        QCOMPARE(model().BuildExpandList(QStringLiteral("/d/")),
+                 (QStringList{m_zip, u"/d/"_s, u"docs/*.*"_s, u"$"_s}));
+    }
+
+    void rightButtonReleaseTogglesToo()
+    {
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        Node *docs = childNamed(model().FindZip(m_zip)->ZipNode, QStringLiteral("docs"));
+        showNode(docs);
+        ContentsView *view = m_window->contents();
+        QTreeView *report = view->reportView();
+        const int row = rowOf(QStringLiteral("x.txt"));
+        view->selectRow(row);
+        const QPoint pos = report->visualRect(view->contentsModel()->index(row, 0)).center();
+        QTest::mouseClick(report->viewport(), Qt::RightButton, {}, pos);
+        QCOMPARE(markedRows(), QStringList{u"x.txt"_s});
+        QVERIFY(view->popupMenu()->isVisible());
+        view->popupMenu()->hide();
+        // Enter without Shift or Ctrl toggles; with Shift it does not.
+        QTest::keyRelease(report, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(markedRows(), QStringList{u"x.txt"_s});
+        QTest::keyRelease(report, Qt::Key_Return);
+        QVERIFY(markedRows().isEmpty());
+    }
+
+    void zipRowsUnderMyZipFiles()
+    {
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        showNode(model().myZipFiles());
+        QCOMPARE(rowNames(), QStringList{u"test.zip"_s});
+        const ContentsList &list = m_window->contents()->contentsModel()->list();
+        const ZipRecord *z = model().FindZip(m_zip);
+        QCOMPARE(list.text(0, ColSize), QString::number(z->TotalSize));
+        QCOMPARE(list.text(0, ColCrc), QString());
+        m_window->contents()->selectRow(0);
+        m_window->contents()->toggleSelectedRows();
+        QCOMPARE(markedRows(), QStringList{u"test.zip"_s});
+        QVERIFY(z->ZipNode->chosenMark);
+        QCOMPARE(z->ChosenFolders.list(), (QStringList{rootFolderPath(), u"docs/"_s}));
+    }
+
+    void selectingALinkOpensItOrFallsBack()
+    {
+        Node *fav = model().addFavoriteFolder(QStringLiteral("Fav"));
+        Node *good = model().addLink(fav, m_zip);
+        Node *bad = model().addLink(fav, folder() + QStringLiteral("gone.zip"));
+        model().select(bad);
+        QTRY_COMPARE(model().selected(), fav); // after 50 ms: the read failed
+        QCOMPARE(bad->kind, NodeKind::Link);
+        model().select(good);
+        QTRY_COMPARE(good->kind, NodeKind::Zip);
+        QCOMPARE(model().selected(), good);
+        QTRY_COMPARE(rowNames(), (QStringList{u"a.txt"_s, u"B.TXT"_s, u"c.dat"_s}));
+        // Closing it turns it back into a link listed by its file name.
+        model().CloseZip(good);
+        showNode(fav);
+        QCOMPARE(rowNames(), (QStringList{u"gone.zip"_s, u"test.zip"_s}));
+        QVERIFY(m_window->contents()->contentsModel()->list().row(1).link);
+    }
+
+    void activatingRows()
+    {
+        Node *fav = model().addFavoriteFolder(QStringLiteral("Fav"));
+        Node *link = model().addLink(fav, m_zip);
+        showNode(fav);
+        ContentsView *view = m_window->contents();
+        view->selectRow(0);
+        view->activate(); // a link row: opened through the link
+        QCOMPARE(link->kind, NodeKind::Zip);
+        Node *docs = childNamed(link, QStringLiteral("docs"));
+        showNode(docs);
+        ViewRequest request;
+        view->onViewEntry = [&](const ViewRequest &r) { request = r; };
+        view->selectRow(rowOf(QStringLiteral("y.txt")));
+        view->activate();
+        QCOMPARE(request.zipPath, m_zip);
+        QCOMPARE(request.entryPath, QStringLiteral("docs/y.txt"));
+        QVERIFY(!request.encrypted);
+        QCOMPARE(m_window->statusLine()->text(), QStringLiteral("Accessing file \"docs/y.txt\"."));
+        showNode(model().desktop());
+        view->selectRow(rowOf(QStringLiteral("My Favorite Zip Files")));
+        view->activate();
+        QCOMPARE(model().selected(), model().favoritesRoot());
+    }
+
+    void treePopupStates_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<bool>>("enabled"); // settings, open all, select all, refresh
+        QTest::newRow("desktop") << int(NodeKind::Desktop)
+                                 << QList<bool>{false, true, false, false};
+        QTest::newRow("my zip files")
+            << int(NodeKind::MyZipFiles) << QList<bool>{false, false, true, false};
+        QTest::newRow("favourites root")
+            << int(NodeKind::FavoritesRoot) << QList<bool>{true, true, true, true};
+        QTest::newRow("favourite folder")
+            << int(NodeKind::FavoriteFolder) << QList<bool>{false, true, true, false};
+        QTest::newRow("zip") << int(NodeKind::Zip) << QList<bool>{false, false, false, false};
+    }
+    void treePopupStates()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<bool>, enabled);
+        Node *fav = model().addFavoriteFolder(QStringLiteral("Fav"));
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        Node *nodes[] = {
+            model().desktop(), model().myZipFiles(),           model().favoritesRoot(), fav,
+            nullptr,           model().FindZip(m_zip)->ZipNode};
+        Node *node = nodes[kind];
+        m_window->updateTreePopup(node);
+        QCOMPARE(m_window->action(Command::TreeNeighborhoodSettings)->isEnabled(), enabled[0]);
+        QCOMPARE(m_window->action(Command::TreeOpenAllLinked)->isEnabled(), enabled[1]);
+        QCOMPARE(m_window->action(Command::TreeSelectAll)->isEnabled(), enabled[2]);
+        QCOMPARE(m_window->action(Command::TreeUnselectAll)->isEnabled(), enabled[2]);
+        QCOMPARE(m_window->action(Command::TreeRefreshNeighborhood)->isEnabled(), enabled[3]);
+        // Greyed "Update Favorites" greys "Refresh Neighborhood"; greyed "Open All Linked Files"
+        // greys the pop-up's own.
+        m_window->action(Command::UpdateFavorites)->setEnabled(false);
+        m_window->action(Command::OpenAllLinked)->setEnabled(false);
+        m_window->updateTreePopup(node);
+        QVERIFY(!m_window->action(Command::TreeRefreshNeighborhood)->isEnabled());
+        QVERIFY(!m_window->action(Command::TreeOpenAllLinked)->isEnabled());
+    }
+
+    void droppingOnAStructuralNodeAsksForANewZip()
+    {
+        const QString sub = folder() + QStringLiteral("drop");
+        QDir().mkpath(sub);
+        ContentsView *view = m_window->contents();
+        CompressDrop drop;
+        bool called = false;
+        view->onCompressDrop = [&](const CompressDrop &d) {
+            drop = d;
+            called = true;
+        };
+        view->askNewZipName = [&]() -> QString { return folder() + QStringLiteral("new.zip"); };
+        showNode(model().myZipFiles());
+        m_answers = {MsgButton::No};
+        view->dropFiles({sub});
+        QVERIFY(!called);
+        m_answers = {MsgButton::Yes, MsgButton::Yes};
+        view->dropFiles({sub, m_zip});
+        QVERIFY(called);
+        QCOMPARE(m_boxes.size(), 3);
+        QCOMPARE(m_boxes[1].caption, QStringLiteral("Create New Zip?"));
+        QCOMPARE(m_boxes[2].caption, QStringLiteral("Question"));
+        QVERIFY(drop.newZip);
+        QCOMPARE(drop.target, folder() + QStringLiteral("new.zip"));
+        QCOMPARE(drop.trees, QStringList{sub});
+        QCOMPARE(drop.files, QStringList{m_zip});
+        // Onto an open zip: no question about the target, folders as folders on No.
+        QVERIFY(model().OpenZip(m_zip, nullptr));
+        m_boxes.clear();
+        m_answers = {MsgButton::No};
+        view->dropFiles({sub});
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(!drop.newZip);
+        QCOMPARE(drop.target, m_zip);
+        QCOMPARE(drop.folders, QStringList{sub});
+    }
+
+    void viewOptionsReadAndWritten()
+    {
+        m_window.reset();
+        QVERIFY(writeTextLines(folder() + QStringLiteral("viewopts.txt"), {u"2"_s, u"3"_s}));
+        makeWindow();
+        QCOMPARE(m_window->contents()->viewStyle(), 2);
+        QCOMPARE(m_window->contents()->sortKey(), 3);
+        QVERIFY(m_window->action(Command::SmallIcons)->isChecked());
+        QVERIFY(m_window->action(Command::BySize)->isChecked());
+        m_window->action(Command::ChooseViewStyle)->trigger(); // small icons -> list
+        QVERIFY(m_window->action(Command::ListStyle)->isChecked());
+        m_window->saveViewOptions();
+        QStringList lines;
+        QVERIFY(readTextLines(folder() + QStringLiteral("viewopts.txt"), &lines));
+        QCOMPARE(lines, (QStringList{u"3"_s, u"3"_s}));
+        // Values outside 1..4: report view by name.
+        m_window.reset();
+        QVERIFY(writeTextLines(folder() + QStringLiteral("viewopts.txt"), {u"7"_s, u"x"_s}));
+        makeWindow();
+        QVERIFY(m_window->action(Command::Report)->isChecked());
+        QVERIFY(m_window->action(Command::ByName)->isChecked());
+        QCOMPARE(m_window->contents()->currentView(), m_window->contents()->reportView());
+    }
+
+    void closingWithARunningTaskAndCancel()
+    {
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        const TaskHandle handle = Task::start(std::make_unique<WaitingTask>(go));
+        QTRY_VERIFY(HasActiveTasks());
+        QFile::remove(folder() + QStringLiteral("viewopts.txt"));
+        m_answers = {MsgButton::Cancel};
+        QVERIFY(!m_window->close());
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_boxes.last().caption, QStringLiteral("Unable to Shutdown"));
+        QVERIFY(QFile::exists(folder() + QStringLiteral("viewopts.txt")));
+        *go = true;
+        QTRY_VERIFY(handle->hasEnded());
+        QVERIFY(m_window->close());
+    }
+
+    void zipCommandsGreyTogether()
+    {
+        DisableZipCommands();
+        for (Command c : {Command::CreateNewFile, Command::IntoSelectedFile, Command::EraseSelected,
+                          Command::RepairZip})
+            QVERIFY(!m_window->action(c)->isEnabled());
+        QVERIFY(m_window->action(Command::OpenFile)->isEnabled());
+        EnableZipCommands();
+        QVERIFY(m_window->action(Command::RepairZip)->isEnabled());
+    }
+
+    void commandSet()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Orvanta Harbel"));
+        QCOMPARE(m_window->statusLine()->text(), QStringLiteral("Welcome to Orvanta Harbel 98!"));
+        QAction *open = m_window->action(Command::OpenFile);
+        QCOMPARE(open->text(), QStringLiteral("Open File..."));
+        QCOMPARE(open->iconText(), QStringLiteral("Open Zip"));
+        QCOMPARE(open->toolTip(), QStringLiteral("Open one or many zip files"));
+        QCOMPARE(m_window->action(Command::SelfExtracting)->text(),
+                 QStringLiteral("Self Extacting ZIP..."));
+        for (int c = 0; c < int(Command::Count); ++c)
+            QVERIFY(m_window->action(Command(c)) != nullptr);
+        // Back One Level stops at the desktop root.
+        model().select(model().myZipFiles());
+        m_window->action(Command::BackOneLevel)->trigger();
+        QCOMPARE(model().selected(), model().desktop());
+        m_window->action(Command::BackOneLevel)->trigger();
+        QCOMPARE(model().selected(), model().desktop());
+    }
+
+    void treeRatioKeepsTheShare()
+    {
+        m_window->resize(900, 500);
+        QCOMPARE(m_window->treeRatio(), 3);
+        QTRY_COMPARE(m_window->tree()->width(), 900 / 3);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

@@ -1,0 +1,562 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Zip Neighborhood model without windows: reading zip files into memory, the tree it maps,
+// closing and refreshing, chosen items and the lists built from them, the display texts, the
+// zip-library message rule and the temporary folders.
+#include "studio/core/neighborhood.h"
+
+#include "common/unzipfile.h"
+#include "platform/messagebox.h"
+#include "studio/core/contentslist.h"
+#include "studio/core/zipmessages.h"
+#include "tests/studio/core/ziptestdata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace hb::studio;
+using hb::studio::test::makeZip;
+using hb::studio::test::ZipItem;
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "neighborhood_test";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+[[maybe_unused]] auto *const g_environment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// Records what the model tells the windows.
+class RecordingUi : public NeighborhoodUi
+{
+public:
+    QStringList statuses;
+    std::function<void(const QString &)> onStatus;
+    void showStatus(const QString &text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
+    int served = 0;
+    void findRequestServed() override { ++served; }
+    std::map<Command, bool> enabled;
+    void setCommandEnabled(Command c, bool e) override { enabled[c] = e; }
+};
+
+class NeighborhoodTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        model.setReaderLibraryFolders({QStringLiteral(HB_ROOT_DIR)});
+        model.setStudioFolder(dir.path() + u'/');
+        hb::platform::setMessageBoxHandler([this](const hb::platform::MessageBoxRequest &r) {
+            boxes.push_back(r);
+            return hb::platform::MessageBoxAnswer{};
+        });
+    }
+    void TearDown() override { hb::platform::setMessageBoxHandler({}); }
+
+    QString zip(const QString &name, const std::vector<ZipItem> &items)
+    {
+        const QString path = dir.path() + u'/' + name;
+        EXPECT_TRUE(makeZip(path, items));
+        return path;
+    }
+    static QStringList childTexts(const Node *node)
+    {
+        QStringList texts;
+        for (const auto &c : node->children)
+            texts << c->text;
+        return texts;
+    }
+    static Node *child(Node *node, const QString &text)
+    {
+        for (const auto &c : node->children)
+            if (c->text == text)
+                return c.get();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    RecordingUi ui;
+    Neighborhood model{&ui};
+    std::vector<hb::platform::MessageBoxRequest> boxes;
+};
+
+TEST_F(NeighborhoodTest, TopLevelNodes)
+{
+    EXPECT_EQ(childTexts(model.desktop()), (QStringList{QStringLiteral("My Zip Files"),
+                                                        QStringLiteral("My Favorite Zip Files")}));
+    EXPECT_EQ(model.desktop()->text, QStringLiteral("Harbel Desktop"));
+    EXPECT_TRUE(model.desktop()->expanded);
+    EXPECT_TRUE(model.desktop()->isStructural());
+}
+
+TEST_F(NeighborhoodTest, OnlyEntryDeepInFoldersCreatesIntermediateFolders)
+{
+    const QString path = zip(QStringLiteral("deep.zip"), {{QStringLiteral("a/b/c.txt"), 10}});
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    ZipRecord *record = model.FindZip(path);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->EntryCount, 1);
+    ASSERT_EQ(record->Folders.size(), 1u);
+    EXPECT_EQ(record->Folders[0]->Path, QStringLiteral("a/b/"));
+    EXPECT_EQ(model.FindFolder(path, rootFolderPath()), nullptr); // the top level lists nothing
+    Node *zipNode = record->ZipNode;
+    EXPECT_EQ(zipNode->text, QStringLiteral("deep.zip"));
+    EXPECT_EQ(zipNode->parent, model.myZipFiles());
+    Node *a = child(zipNode, QStringLiteral("a"));
+    ASSERT_NE(a, nullptr);
+    Node *b = child(a, QStringLiteral("b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(model.FolderOfNode(b), QStringLiteral("a/b/"));
+    EXPECT_EQ(model.FolderOfNode(zipNode), rootFolderPath());
+    EXPECT_EQ(model.ZipOfNode(b), record);
+    EXPECT_EQ(model.selected(), zipNode);
+    EXPECT_TRUE(zipNode->expanded);
+    EXPECT_EQ(
+        ui.statuses,
+        (QStringList{QStringLiteral("Reading file \"") + path + QStringLiteral("\" into memory."),
+                     QStringLiteral("Mapping the tree of 1 files in zip file \"") + path +
+                         QStringLiteral("\"."),
+                     QStringLiteral("Read 1 files into memory from zip \"") + path +
+                         QStringLiteral("\".")}));
+}
+
+TEST_F(NeighborhoodTest, EmptyFileIsZipWithoutEntries)
+{
+    const QString path = dir.path() + QStringLiteral("/empty.zip");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    ZipRecord *record = model.FindZip(path);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->EntryCount, 0);
+    EXPECT_EQ(record->ZipNode->childCount(), 0);
+    EXPECT_TRUE(record->DateText.isEmpty());
+    EXPECT_EQ(record->TotalSize, 0);
+}
+
+TEST_F(NeighborhoodTest, DirectoryEntriesMakeFoldersButNoRows)
+{
+    const QString path = zip(QStringLiteral("dirs.zip"), {{QStringLiteral("d/"), 0},
+                                                          {QStringLiteral("d/x.txt"), 5},
+                                                          {QStringLiteral("e/"), 0},
+                                                          {QStringLiteral("top.txt"), 3}});
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    ZipRecord *record = model.FindZip(path);
+    EXPECT_EQ(record->EntryCount, 4);
+    EXPECT_EQ(childTexts(record->ZipNode), (QStringList{QStringLiteral("d"), QStringLiteral("e")}));
+    EXPECT_EQ(model.FindFolder(path, QStringLiteral("d/"))->Names,
+              QStringList{QStringLiteral("x.txt")});
+    EXPECT_FALSE(model.FindFolder(path, QStringLiteral("e/"))->hasFiles());
+    EXPECT_EQ(model.FindFolder(path, rootFolderPath())->Names,
+              QStringList{QStringLiteral("top.txt")});
+    EXPECT_EQ(record->TotalSize, 8);
+}
+
+TEST_F(NeighborhoodTest, ZeroByteStoredEntryTexts)
+{
+    const QString path = zip(QStringLiteral("zero.zip"), {{QStringLiteral("nothing.dat"), 0, true},
+                                                          {QStringLiteral("some.txt"), 5000}});
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    const FolderRecord *top = model.FindFolder(path, rootFolderPath());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->sizeText(0), QStringLiteral("1KB"));
+    EXPECT_EQ(top->ratioText(0), QStringLiteral("1.0:1"));
+    EXPECT_EQ(top->dateText(0), QStringLiteral("05/17/20 10:30:00"));
+    EXPECT_EQ(top->attributeText(0), QStringLiteral("A"));
+    EXPECT_EQ(top->crcText(0), QStringLiteral("00000000"));
+    EXPECT_FALSE(top->Types[0].isEmpty());
+    EXPECT_EQ(top->sizeText(1), QStringLiteral("5KB"));
+}
+
+TEST_F(NeighborhoodTest, SamePathTwiceSelectsTheOpenNode)
+{
+    const QString path = zip(QStringLiteral("twice.zip"), {{QStringLiteral("x.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    Node *node = model.FindZip(path)->ZipNode;
+    model.select(model.desktop());
+    EXPECT_FALSE(model.OpenZip(path, nullptr));
+    EXPECT_EQ(model.selected(), node);
+    EXPECT_EQ(model.myZipFiles()->childCount(), 1);
+    EXPECT_EQ(model.openZips(), QStringList{path});
+}
+
+TEST_F(NeighborhoodTest, UnreadableFileKeepsNothing)
+{
+    const QString path = dir.path() + QStringLiteral("/bad.zip");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a zip file at all");
+    f.close();
+    EXPECT_FALSE(model.OpenZip(path, nullptr));
+    EXPECT_EQ(ui.statuses.last(), QStringLiteral("Error reading file \"") + path +
+                                      QStringLiteral("\" into memory, try fixing it."));
+    EXPECT_EQ(model.FindZip(path), nullptr);
+    EXPECT_TRUE(model.openZips().isEmpty());
+    EXPECT_EQ(model.myZipFiles()->childCount(), 0);
+    EXPECT_FALSE(model.isReading());
+    // The library's box: the main window's title, the brand word gone.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, QStringLiteral("Orvanta Harbix"));
+    EXPECT_FALSE(boxes.back().text.contains(QLatin1String("ZIPCORE"), Qt::CaseInsensitive));
+    // Missing files fail the same way.
+    EXPECT_FALSE(model.OpenZip(dir.path() + QStringLiteral("/missing.zip"), nullptr));
+    EXPECT_TRUE(model.openZips().isEmpty());
+}
+
+TEST_F(NeighborhoodTest, LinksOpenCloseAndRefresh)
+{
+    const QString path = zip(QStringLiteral("linked.zip"), {{QStringLiteral("f/x.txt"), 5}});
+    Node *folder = model.addFavoriteFolder(QStringLiteral("Mine"));
+    Node *link = model.addLink(folder, path);
+    EXPECT_TRUE(link->linkMark);
+    EXPECT_EQ(link->text, path);
+    ASSERT_TRUE(model.OpenZip(link->text, link));
+    EXPECT_EQ(link->kind, NodeKind::Zip);
+    EXPECT_EQ(link->text, QStringLiteral("linked.zip"));
+    EXPECT_FALSE(link->linkMark);
+    EXPECT_TRUE(model.FindZip(path)->FromLink);
+    EXPECT_EQ(childTexts(link), QStringList{QStringLiteral("f")});
+
+    model.RefreshZip(child(link, QStringLiteral("f")));
+    EXPECT_EQ(folder->childCount(), 1);
+    EXPECT_EQ(folder->child(0), link); // refreshed in place, still from the link
+    EXPECT_EQ(link->kind, NodeKind::Zip);
+
+    model.CloseZip(child(link, QStringLiteral("f")));
+    EXPECT_EQ(link->kind, NodeKind::Link);
+    EXPECT_TRUE(link->linkMark);
+    EXPECT_EQ(link->text, path);
+    EXPECT_EQ(link->childCount(), 0);
+    EXPECT_EQ(model.selected(), folder);
+    EXPECT_EQ(model.FindZip(path), nullptr);
+    EXPECT_TRUE(model.openZips().isEmpty()) << model.openZips().join(u',').toStdString();
+}
+
+TEST_F(NeighborhoodTest, RefreshUnderMyZipFilesMovesToTheEnd)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("x.txt"), 5}});
+    const QString two = zip(QStringLiteral("two.zip"), {{QStringLiteral("y.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(one, nullptr));
+    ASSERT_TRUE(model.OpenZip(two, nullptr));
+    model.RefreshZip(model.myZipFiles()->child(0));
+    EXPECT_EQ(childTexts(model.myZipFiles()),
+              (QStringList{QStringLiteral("two.zip"), QStringLiteral("one.zip")}));
+    model.CloseZip(model.myZipFiles()); // a structural node: nothing
+    EXPECT_EQ(model.myZipFiles()->childCount(), 2);
+    model.CloseZip(model.myZipFiles()->child(0));
+    EXPECT_EQ(childTexts(model.myZipFiles()), QStringList{QStringLiteral("one.zip")});
+    EXPECT_EQ(model.openZips(), QStringList{one});
+}
+
+TEST_F(NeighborhoodTest, IconClickOnCollapsedAndExpandedZipNode)
+{
+    const QString path = zip(QStringLiteral("icons.zip"), {{QStringLiteral("top.txt"), 5},
+                                                           {QStringLiteral("a/x.txt"), 5},
+                                                           {QStringLiteral("a/b/y.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(path, nullptr));
+    ZipRecord *zip = model.FindZip(path);
+    Node *node = zip->ZipNode;
+    Node *a = child(node, QStringLiteral("a"));
+    Node *b = child(a, QStringLiteral("b"));
+
+    model.expandedFromView(node, true);
+    model.iconClicked(node); // expanded: only the top level
+    EXPECT_EQ(zip->ChosenFolders.list(), QStringList{rootFolderPath()});
+    EXPECT_TRUE(node->chosenMark);
+    EXPECT_FALSE(a->chosenMark);
+    model.iconClicked(node);
+    EXPECT_TRUE(zip->ChosenFolders.isEmpty());
+    EXPECT_FALSE(node->chosenMark);
+
+    model.expandedFromView(node, false);
+    model.iconClicked(node); // collapsed: every folder below
+    EXPECT_EQ(zip->ChosenFolders.list(),
+              (QStringList{rootFolderPath(), QStringLiteral("a/"), QStringLiteral("a/b/")}));
+    EXPECT_TRUE(a->chosenMark && b->chosenMark);
+    model.iconClicked(node);
+    EXPECT_TRUE(zip->ChosenFolders.isEmpty());
+    EXPECT_FALSE(a->chosenMark || b->chosenMark);
+
+    // A folder node: expanded chooses only itself, collapsed its whole tree.
+    model.expandedFromView(a, true);
+    model.iconClicked(a);
+    EXPECT_EQ(zip->ChosenFolders.list(), QStringList{QStringLiteral("a/")});
+    EXPECT_EQ(model.selected(), a);
+    model.iconClicked(a);
+    model.expandedFromView(a, false);
+    model.iconClicked(a);
+    EXPECT_EQ(zip->ChosenFolders.list(),
+              (QStringList{QStringLiteral("a/"), QStringLiteral("a/b/")}));
+}
+
+// The chosen states of the table below, set on one.zip (top.txt, a/x.txt, a/y.txt, b/z.txt) and
+// two.zip (q.txt), and the lines each list builder writes.
+struct ListCase
+{
+    const char *name;
+    std::function<void(Neighborhood &, ZipRecord &, ZipRecord &)> choose;
+    QStringList expand;
+    QStringList erase;
+    QStringList chosenZips; // "one", "two"
+};
+
+TEST_F(NeighborhoodTest, ListBuildersOnATableOfChosenStates)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("top.txt"), 5},
+                                                        {QStringLiteral("a/x.txt"), 5},
+                                                        {QStringLiteral("a/y.txt"), 5},
+                                                        {QStringLiteral("b/z.txt"), 5}});
+    const QString two = zip(QStringLiteral("two.zip"), {{QStringLiteral("q.txt"), 5}});
+    const QString dest = QStringLiteral("/dest/");
+    const QString E = QStringLiteral("\\|/");
+    auto chooseFolder = [](ZipRecord &z, const QString &p) { z.ChosenFolders.append(p); };
+    auto toggle = [](ZipRecord &z, const QString &p, const QString &n) {
+        z.folder(p)->Toggles.append(n);
+    };
+    const std::vector<ListCase> cases = {
+        {"nothing chosen",
+         [](Neighborhood &, ZipRecord &, ZipRecord &) {},
+         {QStringLiteral("$")},
+         {E, one, E, two},
+         {}},
+        {"top level of one",
+         [&](Neighborhood &, ZipRecord &o, ZipRecord &) { chooseFolder(o, rootFolderPath()); },
+         {one, dest, QStringLiteral("*.*"), QStringLiteral("$")},
+         {E, one, QStringLiteral("\"top.txt\""), E, two},
+         {one}},
+        {"whole folder with a toggle",
+         [&](Neighborhood &, ZipRecord &o, ZipRecord &) {
+             chooseFolder(o, QStringLiteral("a/"));
+             toggle(o, QStringLiteral("a/"), QStringLiteral("y.txt"));
+         },
+         {one, dest, QStringLiteral("a/x.txt"), QStringLiteral("$")},
+         {E, one, QStringLiteral("\"a/x.txt\""), E, two},
+         {one}},
+        {"toggles only, and all of two",
+         [&](Neighborhood &, ZipRecord &o, ZipRecord &t) {
+             toggle(o, QStringLiteral("a/"), QStringLiteral("y.txt"));
+             toggle(o, QStringLiteral("a/"), QStringLiteral("x.txt"));
+             chooseFolder(t, rootFolderPath());
+         },
+         {one, dest, QStringLiteral("a/y.txt"), QStringLiteral("a/x.txt"), QStringLiteral("$"), two,
+          dest, QStringLiteral("*.*"), QStringLiteral("$")},
+         {E, one, QStringLiteral("\"a/y.txt\" \"a/x.txt\""), E, two, QStringLiteral("\"q.txt\"")},
+         {one, two}},
+        {"whole folder with every file toggled",
+         [&](Neighborhood &, ZipRecord &o, ZipRecord &) {
+             chooseFolder(o, QStringLiteral("a/"));
+             toggle(o, QStringLiteral("a/"), QStringLiteral("x.txt"));
+             toggle(o, QStringLiteral("a/"), QStringLiteral("y.txt"));
+         },
+         {QStringLiteral("$")},
+         {E, one, QString(), E, two},
+         {one}},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Neighborhood m(&ui);
+        m.setReaderLibraryFolders({QStringLiteral(HB_ROOT_DIR)});
+        ASSERT_TRUE(m.OpenZip(one, nullptr));
+        ASSERT_TRUE(m.OpenZip(two, nullptr));
+        c.choose(m, *m.FindZip(one), *m.FindZip(two));
+        EXPECT_EQ(m.BuildExpandList(dest), c.expand);
+        EXPECT_EQ(m.BuildEraseList(), c.erase);
+        EXPECT_EQ(m.BuildChosenZipList(), c.chosenZips);
+        EXPECT_EQ(m.BuildInstallList(one, dest),
+                  (QStringList{one, dest, QStringLiteral("*.*"), QStringLiteral("a/*.*"),
+                               QStringLiteral("b/*.*"), QStringLiteral("$")}));
+    }
+}
+
+TEST_F(NeighborhoodTest, ClosedZipLeavesTheLists)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("x.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(one, nullptr));
+    model.FindZip(one)->ChosenFolders.append(rootFolderPath());
+    model.CloseZip(model.FindZip(one)->ZipNode);
+    EXPECT_EQ(model.BuildExpandList(QStringLiteral("/d/")), QStringList{QStringLiteral("$")});
+    EXPECT_TRUE(model.BuildEraseList().isEmpty());
+    // Opened again it has a fresh record: nothing chosen.
+    ASSERT_TRUE(model.OpenZip(one, nullptr));
+    EXPECT_TRUE(model.FindZip(one)->ChosenFolders.isEmpty());
+}
+
+TEST_F(NeighborhoodTest, ChooseGroupsAndTreeToggles)
+{
+    const QString one = zip(QStringLiteral("one.zip"),
+                            {{QStringLiteral("x.txt"), 5}, {QStringLiteral("a/y.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(one, nullptr));
+    ZipRecord *z = model.FindZip(one);
+    model.chooseGroup(model.myZipFiles(), true);
+    EXPECT_EQ(z->ChosenFolders.list(), (QStringList{rootFolderPath(), QStringLiteral("a/")}));
+    EXPECT_TRUE(z->ZipNode->chosenMark);
+    model.toggleEntries(z->ZipNode, {QStringLiteral("x.txt")});
+    EXPECT_TRUE(z->ZipNode->greyed);
+    EXPECT_FALSE(z->isChosen(*z->folder(rootFolderPath()), QStringLiteral("x.txt")));
+    model.toggleEntries(z->ZipNode, {QStringLiteral("x.txt")});
+    EXPECT_FALSE(z->ZipNode->greyed);
+    EXPECT_TRUE(z->folder(rootFolderPath())->Toggles.isEmpty());
+    model.chooseGroup(model.myZipFiles(), false);
+    EXPECT_TRUE(z->ChosenFolders.isEmpty());
+    model.chooseGroup(model.desktop(), true); // nothing
+    EXPECT_TRUE(z->ChosenFolders.isEmpty());
+}
+
+TEST_F(NeighborhoodTest, RevealZipAndEntry)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("a/b/y.txt"), 5}});
+    ASSERT_TRUE(model.OpenZip(one, nullptr));
+    model.select(model.desktop());
+    model.RevealZip(QStringLiteral("one.zip"));
+    EXPECT_EQ(model.selected(), model.FindZip(one)->ZipNode);
+    model.RevealEntry(QStringLiteral("y.txt"), one, QStringLiteral("a/b/"));
+    EXPECT_EQ(model.FolderOfNode(model.selected()), QStringLiteral("a/b/"));
+    EXPECT_EQ(model.takeRevealedEntry(), QStringLiteral("y.txt"));
+    model.RevealEntry(QStringLiteral("y.txt"), one, QStringLiteral("a/missing/"));
+    EXPECT_EQ(model.FolderOfNode(model.selected()), QStringLiteral("a/"));
+}
+
+TEST_F(NeighborhoodTest, ReadingAllLinksStopsBeforeTheNextLink)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("x.txt"), 5}});
+    const QString two = zip(QStringLiteral("two.zip"), {{QStringLiteral("y.txt"), 5}});
+    Node *folder = model.addFavoriteFolder(QStringLiteral("F"));
+    model.addLink(folder, one);
+    model.addLink(folder, two);
+    model.setFindPending(true);
+    ui.onStatus = [this](const QString &text) {
+        if (text.startsWith(QLatin1String("Read ")))
+            model.stopOpeningLinkedFiles();
+    };
+    model.OpenAllLinkedFiles(model.desktop());
+    EXPECT_NE(model.FindZip(one), nullptr);
+    EXPECT_EQ(model.FindZip(two), nullptr);
+    EXPECT_TRUE(model.findPending()); // the find request is not served after a stop
+    EXPECT_EQ(ui.served, 0);
+
+    ui.onStatus = {};
+    model.OpenAllLinkedFiles(model.myZipFiles()); // "My Zip Files": nothing
+    EXPECT_EQ(model.FindZip(two), nullptr);
+    model.OpenAllLinkedFiles(model.favoritesRoot());
+    EXPECT_NE(model.FindZip(two), nullptr);
+    EXPECT_FALSE(model.findPending());
+    EXPECT_EQ(ui.served, 1);
+    EXPECT_FALSE(model.readingAllLinks());
+}
+
+TEST_F(NeighborhoodTest, RefreshNeighborhoodWithoutScannerGivesTheCommandsBack)
+{
+    const QString one = zip(QStringLiteral("one.zip"), {{QStringLiteral("x.txt"), 5}});
+    Node *folder = model.addFavoriteFolder(QStringLiteral("F"));
+    Node *link = model.addLink(folder, one);
+    ASSERT_TRUE(model.OpenZip(one, link));
+    model.RefreshNeighborhood();
+    EXPECT_EQ(model.favoritesRoot()->childCount(), 0);
+    EXPECT_TRUE(model.openZips().isEmpty());
+    EXPECT_TRUE(ui.enabled[Command::UpdateFavorites]);
+    EXPECT_TRUE(ui.enabled[Command::CloseFile]);
+    EXPECT_TRUE(model.favoritesRoot()->expanded);
+}
+
+TEST(EntryTexts, Table)
+{
+    struct Case
+    {
+        quint64 size, packed;
+        const char *sizeText, *ratio;
+    } cases[] = {
+        {0, 0, "1KB", "1.0:1"},
+        {1023, 100, "1KB", "10.1:1"},
+        {1024, 1024, "2KB", "1.0:1"},
+        {9 * 1024, 3 * 1024, "10KB", "2.9:1"},
+        {5000000000ull, 1000000000ull, "4882813KB", "4.9:1"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sizeText(c.size), QLatin1String(c.sizeText)) << c.size;
+        EXPECT_EQ(ratioText(ratioTenths(c.size, c.packed)), QLatin1String(c.ratio)) << c.size;
+    }
+    EXPECT_EQ(attributeText(0x3F, true), QStringLiteral("RHSVDAE"));
+    EXPECT_EQ(attributeText(0x21, false), QStringLiteral("RA"));
+    EXPECT_EQ(crcText(0xAB12), QStringLiteral("0000AB12"));
+    EXPECT_EQ(entryFileName(QStringLiteral("a/b:c.txt")), QStringLiteral("c.txt"));
+    EXPECT_EQ(entryFolderPath(QStringLiteral("a/b:c.txt")), QStringLiteral("a/b:"));
+    EXPECT_EQ(TypeNameCache::lookUp(QStringLiteral("qqzz")), QStringLiteral("QQZZ File"));
+    EXPECT_EQ(TypeNameCache::lookUp(QString()), QStringLiteral("File"));
+}
+
+TEST(ZipMessages, MainWindowRule)
+{
+    struct Case
+    {
+        int number;
+        const char *text, *expectText, *expectTitle;
+    } cases[] = {
+        {1, "ZIPCORE: file not found", " file not found", "Orvanta Harbix"},
+        {2, "Zipcore error", "error", "Orvanta Harbix"},
+        {1, "no brand here", "no brand here", "Orvanta Harbix"},
+        {13, "ZIPCORE: item", "ZIPCORE: item", "library"},
+    };
+    for (const Case &c : cases) {
+        QString text = QLatin1String(c.text);
+        QString title = QStringLiteral("library");
+        int result = 0;
+        EXPECT_EQ(mainWindowZipMessage(c.number, 0, 0, 0, text, title, result), 0);
+        EXPECT_EQ(text, QLatin1String(c.expectText));
+        EXPECT_EQ(title, QLatin1String(c.expectTitle));
+    }
+}
+
+TEST(TempFolder, MadeInsideThePerUserFolder)
+{
+    const QString first = MakeTempFolder(QStringLiteral("View"));
+    const QString second = MakeTempFolder(QStringLiteral("View"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(harbixFolder() + QStringLiteral("View/hbs")));
+    EXPECT_TRUE(QDir(first).isEmpty());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(harbixFolder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(MakeTempFolder(QStringLiteral("../x")).isEmpty());
+}
+
+TEST(TempFolder, ALinkInPlaceOfTheFolderIsRefused)
+{
+    QTemporaryDir tmp;
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString harbix = tmp.path() + QStringLiteral("/Harbix-") + QString::number(::getuid());
+    QDir().mkpath(tmp.path() + QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(QFile::link(tmp.path() + QStringLiteral("/elsewhere"), harbix));
+    EXPECT_TRUE(MakeTempFolder(QStringLiteral("Install")).isEmpty());
+    qputenv("TMPDIR", old);
+}
+
+} // namespace
