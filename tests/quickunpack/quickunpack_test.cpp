@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quickunpack/quickunpack.h"
+#include "quickunpack/tcontextunzip.h"
+#include "quickunpack/zipprobe.h"
+
+#include "common/productkey.h"
+#include "platform/messagebox.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace hb::quickunpack;
+using namespace hb::platform;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray crlf(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+bool touch(const QString &path, const QByteArray &data = "x")
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+template <typename T> T *control(const QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+// Writes a zip with Python's zipfile: each name is an entry (a name ending with "/" a folder).
+bool makeZip(const QString &path, const QStringList &names)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return false;
+    const QString script =
+        QStringLiteral("import sys, zipfile\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    for n in sys.argv[2:]:\n"
+                       "        z.writestr(n, '' if n.endswith('/') else 'data of ' + n)\n");
+    const ExitStatus s =
+        runProgram(python, QStringList{QStringLiteral("-c"), script, path} + names);
+    return s.exited && s.code == 0;
+}
+
+} // namespace
+
+class QuickUnpackTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void aZipIsWhatTheLibraryCanCount();
+    void okWritesOneJobPerZipAndRunsTheEngine();
+    void pathsThatAreNoZipFilesAreSkipped();
+    void proposalAndFolderUsedPreviously();
+    void missingTargetFolderIsMade();
+    void targetThatCannotBeAFolder();
+    void engineMissing();
+    void cancelWritesNothing();
+    void browseAndSetup();
+    void engineValuesComeFromTheProductKey();
+    void stateFileRules();
+
+private:
+    QString own() const { return m_own->path() + QLatin1Char('/'); }
+    QString work() const { return m_work->path() + QLatin1Char('/'); }
+    QString record() const { return m_record->path() + QLatin1Char('/'); }
+    UnzipEngine standIn() const
+    {
+        return {QStringLiteral(HB_STANDIN_ENGINE), own() + QStringLiteral("hbunpacker.hbs"),
+                QStringLiteral(HB_STANDIN_ENGINE)};
+    }
+    // Zip files by their path; anything else is no zip.
+    ZipReader fakeReader() const
+    {
+        return [zips = m_fakeZips](const QString &path) -> std::optional<QStringList> {
+            if (!zips.contains(path))
+                return std::nullopt;
+            return zips.value(path);
+        };
+    }
+    QStringList recordedCommand() const
+    {
+        QStringList lines = QString::fromUtf8(readBytes(record() + QStringLiteral("command.txt")))
+                                .split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+    QStringList listFilesLeft() const
+    {
+        return QDir(own()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_own, m_work, m_record;
+    QMap<QString, QStringList> m_fakeZips;
+};
+
+void QuickUnpackTest::init()
+{
+    m_own = std::make_unique<QTemporaryDir>();
+    m_work = std::make_unique<QTemporaryDir>();
+    m_record = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_own->isValid() && m_work->isValid() && m_record->isValid());
+    qputenv("HB_STANDIN_RECORD", m_record->path().toUtf8());
+    m_fakeZips.clear();
+    m_fakeZips.insert(work() + QStringLiteral("first.zip"), {QString(), QStringLiteral("docs/")});
+    m_fakeZips.insert(QStringLiteral("/other/second.zip"), {QStringLiteral("a/b/")});
+}
+
+void QuickUnpackTest::aZipIsWhatTheLibraryCanCount()
+{
+    const QStringList lib{QStringLiteral(HB_LIBRARY_FOLDER)};
+    const QString zip = work() + QStringLiteral("tree.zip");
+    if (!makeZip(zip, {QStringLiteral("a/"), QStringLiteral("a/b/c.txt"), QStringLiteral("top.txt"),
+                       QStringLiteral("a/d.txt"), QStringLiteral("empty/"),
+                       QStringLiteral("a/b/e.txt"), QStringLiteral(".hidden/x")}))
+        QSKIP("python3 is needed to write the test zips");
+    // The folders that hold files, in the order of their first file; folder entries alone count
+    // for nothing.
+    QCOMPARE(zipFoldersWithFiles(zip, lib),
+             (std::optional<QStringList>{{QStringLiteral("a/b/"), QString(), QStringLiteral("a/"),
+                                          QStringLiteral(".hidden/")}}));
+    const QString empty = work() + QStringLiteral("empty.zip");
+    QVERIFY(makeZip(empty, {}));
+    QCOMPARE(zipFoldersWithFiles(empty, lib), std::optional<QStringList>(QStringList{}));
+
+    // Not zip files, and no box about them from the library.
+    int boxes = 0;
+    auto previous = setMessageBoxHandler([&](const MessageBoxRequest &) {
+        ++boxes;
+        return MessageBoxAnswer{};
+    });
+    QVERIFY(touch(work() + QStringLiteral("text.zip"), "not a zip at all\r\n"));
+    QVERIFY(!isZipFile(work() + QStringLiteral("text.zip"), lib));
+    QVERIFY(!isZipFile(work() + QStringLiteral("missing.zip"), lib));
+    QVERIFY(!isZipFile(work(), lib));
+    setMessageBoxHandler(previous);
+    QCOMPARE(boxes, 0);
+
+    // The whole way through the dialog with the real library and the stand-in engine.
+    QuickUnpack job({zip, work() + QStringLiteral("text.zip")}, own(), standIn(),
+                    [&](const QString &p) { return zipFoldersWithFiles(p, lib); });
+    QCOMPARE(job.notZips(), QStringList{work() + QStringLiteral("text.zip")});
+    TContextUnzip w(&job);
+    control<QPushButton>(w, "OK")->click();
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlf({zip, m_work->path(), QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
+                   QStringLiteral("a/*.*"), QStringLiteral(".hidden/*.*"), QStringLiteral("$")}));
+}
+
+void QuickUnpackTest::okWritesOneJobPerZipAndRunsTheEngine()
+{
+    const QString first = work() + QStringLiteral("first.zip");
+    const QString second = QStringLiteral("/other/second.zip");
+    QuickUnpack job({first, second}, own(), standIn(), fakeReader());
+    QVERIFY(job.notZips().isEmpty());
+    TContextUnzip w(&job);
+    w.show();
+    QCOMPARE(control<QLabel>(w, "Sources")->text(),
+             QStringLiteral("first.zip and 1 more zip file"));
+    QCOMPARE(control<QLineEdit>(w, "folderName")->text(), m_work->path());
+    QVERIFY(!control<QCheckBox>(w, "enh")->isChecked());
+    const QString target = work() + QStringLiteral("out folder");
+    QVERIFY(QDir().mkpath(target));
+    control<QLineEdit>(w, "folderName")->setText(target);
+    control<QPushButton>(w, "OK")->click();
+    QVERIFY(!w.isVisible());
+
+    const QStringList command = recordedCommand();
+    QCOMPARE(command.size(), 4);
+    QCOMPARE(command[1], QStringLiteral("kavel"));
+    QVERIFY(command[2].startsWith(own() + QStringLiteral("hbs")));
+    QCOMPARE(command[3], own() + QStringLiteral("hbunpacker.hbs"));
+    QCOMPARE(
+        readBytes(record() + QStringLiteral("list.txt")),
+        crlf({first, target, QStringLiteral("*.*"), QStringLiteral("docs/*.*"), QStringLiteral("$"),
+              second, target, QStringLiteral("a/b/*.*"), QStringLiteral("$")}));
+    QVERIFY(listFilesLeft().isEmpty());
+    QCOMPARE(readBytes(own() + QStringLiteral("shellunz.hbs")),
+             crlf({QStringLiteral("FALSE"), target + QLatin1Char('/')}));
+}
+
+void QuickUnpackTest::pathsThatAreNoZipFilesAreSkipped()
+{
+    const QString first = work() + QStringLiteral("first.zip");
+    QuickUnpack job({QStringLiteral("/x/notes.txt"), first, QStringLiteral("/x/photo.jpg")}, own(),
+                    standIn(), fakeReader());
+    QCOMPARE(job.notZips(),
+             (QStringList{QStringLiteral("/x/notes.txt"), QStringLiteral("/x/photo.jpg")}));
+    QCOMPARE(job.zips().size(), 1);
+    QCOMPARE(job.notZipText(),
+             QStringLiteral(
+                 "These files are not zip files and are skipped:\n\n/x/notes.txt\n/x/photo.jpg"));
+    // The proposal follows the first zip file, not the first path.
+    QCOMPARE(job.initialTarget(), m_work->path());
+    QuickUnpack none({QStringLiteral("/x/notes.txt")}, own(), standIn(), fakeReader());
+    QVERIFY(none.zips().isEmpty());
+    QVERIFY(none.hasArguments());
+}
+
+void QuickUnpackTest::proposalAndFolderUsedPreviously()
+{
+    QVERIFY(touch(own() + QStringLiteral("shellunz.hbs"), "TRUE\r\n/previous/place/\r\n"));
+    QuickUnpack job({QStringLiteral("/other/second.zip")}, own(), standIn(), fakeReader());
+    TContextUnzip w(&job);
+    auto *folder = control<QLineEdit>(w, "folderName");
+    auto *enh = control<QCheckBox>(w, "enh");
+    QVERIFY(enh->isChecked());
+    QCOMPARE(folder->text(), QStringLiteral("/previous/place"));
+    enh->click();
+    QCOMPARE(folder->text(), QStringLiteral("/other"));
+    enh->click();
+    QCOMPARE(folder->text(), QStringLiteral("/previous/place"));
+}
+
+void QuickUnpackTest::missingTargetFolderIsMade()
+{
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    TContextUnzip w(&job);
+    const QString target = work() + QStringLiteral("new/deeper");
+    control<QLineEdit>(w, "folderName")->setText(target);
+    control<QPushButton>(w, "OK")->click();
+    QVERIFY(QFileInfo(target).isDir());
+    QVERIFY(readBytes(record() + QStringLiteral("list.txt"))
+                .startsWith(crlf({work() + QStringLiteral("first.zip"), target})));
+}
+
+void QuickUnpackTest::targetThatCannotBeAFolder()
+{
+    QVERIFY(touch(work() + QStringLiteral("a file")));
+    std::vector<MessageBoxRequest> boxes;
+    auto previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return MessageBoxAnswer{};
+    });
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    TContextUnzip w(&job);
+    w.show();
+    for (const QString &target : QStringList{work() + QStringLiteral("a file"), QString()}) {
+        control<QLineEdit>(w, "folderName")->setText(target);
+        control<QPushButton>(w, "OK")->click();
+        QVERIFY(w.isVisible()); // another folder can be chosen
+    }
+    setMessageBoxHandler(previous);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0].caption, QStringLiteral("Orvanta Unzip"));
+    QCOMPARE(boxes[0].icon, MsgIcon::Error);
+    QVERIFY(!QFile::exists(record() + QStringLiteral("command.txt")));
+    QVERIFY(!QFile::exists(own() + QStringLiteral("shellunz.hbs")));
+}
+
+void QuickUnpackTest::engineMissing()
+{
+    UnzipEngine engine = standIn();
+    engine.engine.clear(); // the registry value is missing
+    std::vector<MessageBoxRequest> boxes;
+    auto previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return MessageBoxAnswer{};
+    });
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), engine, fakeReader());
+    TContextUnzip w(&job);
+    w.show();
+    control<QPushButton>(w, "OK")->click();
+    setMessageBoxHandler(previous);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("Orvanta Unzip Module missing. Please re-install Harbel."));
+    QCOMPARE(boxes[0].caption, QStringLiteral("Orvanta Unzip"));
+    QCOMPARE(boxes[0].icon, MsgIcon::Error);
+    QVERIFY(!w.isVisible());
+    QVERIFY(listFilesLeft().isEmpty());
+}
+
+void QuickUnpackTest::cancelWritesNothing()
+{
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    TContextUnzip w(&job);
+    w.show();
+    control<QPushButton>(w, "Cancel")->click();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!QFile::exists(own() + QStringLiteral("shellunz.hbs")));
+    QVERIFY(!QFile::exists(record() + QStringLiteral("command.txt")));
+}
+
+void QuickUnpackTest::browseAndSetup()
+{
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    TContextUnzip w(&job);
+    w.show();
+    QString startedIn;
+    w.setFolderChooser([&](QWidget *, const QString &start) {
+        startedIn = start;
+        return QStringLiteral("/chosen/folder/");
+    });
+    control<QPushButton>(w, "Browse")->click();
+    QCOMPARE(startedIn, m_work->path());
+    QCOMPARE(control<QLineEdit>(w, "folderName")->text(), QStringLiteral("/chosen/folder"));
+
+    control<QPushButton>(w, "Setup")->click();
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY(QFile::exists(record() + QStringLiteral("command.txt")));
+    QCOMPARE(recordedCommand(), (QStringList{QStringLiteral(HB_STANDIN_ENGINE),
+                                             own() + QStringLiteral("hbunpacker.hbs")}));
+}
+
+void QuickUnpackTest::engineValuesComeFromTheProductKey()
+{
+    const QString key = hb::common::productKeyPath() + QStringLiteral("\\Unzip Engine");
+    QVERIFY(editHive(Hive::LocalMachine, [&](HiveEditor &e) {
+        e.setString(key, QStringLiteral("Engine"), QStringLiteral("/e/hbunpacker"));
+        e.setString(key, QStringLiteral("Settings"), QStringLiteral("/e/hbunpacker.hbs"));
+        e.setString(key, QStringLiteral("Setup"), QStringLiteral("/e/hbunpackcfg"));
+        return true;
+    }));
+    const UnzipEngine e = UnzipEngine::fromRegistry();
+    QCOMPARE(e.engine, QStringLiteral("/e/hbunpacker"));
+    QCOMPARE(e.settings, QStringLiteral("/e/hbunpacker.hbs"));
+    QCOMPARE(e.setup, QStringLiteral("/e/hbunpackcfg"));
+}
+
+void QuickUnpackTest::stateFileRules()
+{
+    const QString path = own() + QStringLiteral("shellunz.hbs");
+    QCOMPARE(readState(path), QuickUnpackState{});
+    QVERIFY(touch(path, "True\n/x/\n"));
+    QCOMPARE(readState(path), (QuickUnpackState{false, QStringLiteral("/x/")}));
+    QVERIFY(writeState(path, {true, QStringLiteral("/a b/")}));
+    QCOMPARE(readBytes(path), QByteArray("TRUE\r\n/a b/\r\n"));
+}
+
+QTEST_MAIN(QuickUnpackTest)
+#include "quickunpack_test.moc"
