@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the three engines share before and around their worker: the command line checks, the list
+// file that stays open while the worker reads it, the log file of log mode, and the message rules.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace hb::engines {
+
+// The separator word every engine command line starts with.
+QString separatorWord(); // "kavel"
+
+enum class StartCheck { Ok, NotForUser, DirectivesMissing };
+
+// arguments: the command line without the program. The first must be "kavel" (exactly); the
+// next fileCount arguments must name existing files.
+StartCheck checkArguments(const QStringList &arguments, int fileCount);
+
+// Shows the box of a failed check ("For internal use only." or "Directive(s) not found.", OK,
+// the system's default caption) and returns the exit code (0 or 1); -1 for StartCheck::Ok.
+int reportStartCheck(StartCheck check);
+
+// A list file, read one line at a time (CR LF or LF; the line without its end) while it stays open.
+class ListFile
+{
+public:
+    bool open(const QString &path);
+    bool atEnd() const;
+    QString readLine(); // the empty text at the end
+    void close();
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    QFile m_file;
+};
+
+// The log file of log mode: created (replacing one that exists) when opened, one line per message
+// with CR LF, flushed at once so that a log is complete up to the moment the engine stops.
+class EngineLog
+{
+public:
+    bool open(const QString &path);
+    bool isOpen() const;
+    void writeLine(const QString &line);
+    void close();
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    mutable std::mutex m_mutex;
+    QFile m_file;
+};
+
+// The library's brand word: the first "ZIPCORE" (without regard to case) is removed together with
+// the one character after it; "ZIPCORE: not found" gives " not found".
+QString removeBrandWord(const QString &text);
+
+// Item texts for the zip library: each entry in double quotes, joined by one blank.
+QString quotedItems(const QStringList &entries);
+
+// A folder followed by "/*.*" (without doubling a trailing "/").
+QString allFilesIn(const QString &folder);
+
+} // namespace hb::engines

@@ -1,0 +1,554 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The three engines run as processes from a copy of the installation folder, with their boxes
+// answered through HB_MESSAGEBOX_LOG. hbpacker runs with the scripted writer until the writing
+// library exists; its start-up checks are also run on the real program.
+#include "platform/textfile.h"
+#include "tests/support/testinstall.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace hb::test;
+
+namespace {
+
+const QString kScriptedPacker = QStringLiteral(HB_SCRIPTED_PACKER);
+
+QString caption(const QVariantMap &box) { return box.value(QStringLiteral("caption")).toString(); }
+QString text(const QVariantMap &box) { return box.value(QStringLiteral("text")).toString(); }
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+}
+
+void writeFile(const QString &path, const QByteArray &data, int year = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    f.flush(); // before the time is set, or the write at close would change it
+    if (year)
+        f.setFileTime(QDateTime(QDate(year, 1, 1), QTime(12, 0), Qt::UTC),
+                      QFileDevice::FileModificationTime);
+}
+
+// A zip of name=content pairs, every entry stored with the time 2020-01-01 12:00.
+void makeZip(const QString &path, const QStringList &pairs)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList args{QStringLiteral("-c"),
+                     QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "for p in sys.argv[2:]:\n"
+                                    "    n, c = p.split('=', 1)\n"
+                                    "    z.writestr(zipfile.ZipInfo(n, (2020, 1, 1, 12, 0, 0)), c)\n"
+                                    "z.close()\n"),
+                     path};
+    args << pairs;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), args), 0);
+}
+
+class Engines : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(sb.isValid()); }
+
+    QString work(const QString &name) const { return sb.root() + QStringLiteral("work/") + name; }
+    QString list(const QStringList &lines, const char *name = "list.txt")
+    {
+        const QString path = work(QString::fromLatin1(name));
+        QDir().mkpath(work(QString()));
+        EXPECT_TRUE(hb::platform::writeTextLines(path, lines));
+        return path;
+    }
+    ProgramRun run(const QString &program, const QStringList &args, QStringList env = {},
+                   const QString &cwd = {})
+    {
+        QFile::remove(boxLog());
+        env << QStringLiteral("HB_MESSAGEBOX_LOG=") + boxLog();
+        return runProgram(sb, program, args, env, cwd);
+    }
+    QString boxLog() const { return sb.tempFolder() + QStringLiteral("boxes.jsonl"); }
+    QList<QVariantMap> boxes() const { return readMessageBoxLog(boxLog()); }
+    QString engine(const char *name) const { return sb.engineFolder() + QString::fromLatin1(name); }
+
+    Sandbox sb;
+};
+
+// ---- the start-up of every engine ---------------------------------------------------------------
+
+TEST_F(Engines, StartUpChecks)
+{
+    const QString l = list(L({"$"}));
+    const QString s = list(L({"1"}), "s.hbs");
+    const QString missing = work(QStringLiteral("missing.txt"));
+    const struct
+    {
+        const char *engine;
+        QStringList args;
+        int exitCode;
+        const char *box;
+    } cases[] = {
+        {"hbpacker", {}, 0, "For internal use only."},
+        {"hbpacker", {QStringLiteral("KAVEL"), l, s}, 0, "For internal use only."},
+        {"hbpacker", {QStringLiteral("kavel"), missing, s}, 1, "Directive(s) not found."},
+        {"hbpacker", {QStringLiteral("kavel"), l, missing}, 1, "Directive(s) not found."},
+        {"hbpacker", {QStringLiteral("kavel"), l}, 1, "Directive(s) not found."},
+        {"hbtester", {QStringLiteral("x"), l}, 0, "For internal use only."},
+        {"hbtester", {QStringLiteral("kavel"), missing}, 1, "Directive(s) not found."},
+        {"hbunpacker", {QStringLiteral("kavel ")}, 0, "For internal use only."},
+        {"hbunpacker", {QStringLiteral("kavel"), l, missing}, 1, "Directive(s) not found."},
+        // The writing library is not there yet: the component's load failure.
+        {"hbpacker", {QStringLiteral("kavel"), l, s}, 1, "Could not load HBZIP32.DLL!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " " + c.args.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun r = run(engine(c.engine), c.args);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        const auto b = boxes();
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(text(b[0]), QString::fromUtf8(c.box));
+        EXPECT_EQ(caption(b[0]), QStringLiteral("Error"));
+    }
+}
+
+// ---- hbpacker with the scripted writer ----------------------------------------------------------
+
+class Packer : public Engines
+{
+protected:
+    QString settings(const QString &log, int action = 4, bool span = false)
+    {
+        return list({QString::number(action), QStringLiteral("7"), QStringLiteral("4"), QString(),
+                     QString(), QStringLiteral("TRUE"), QStringLiteral("TRUE"), QStringLiteral("TRUE"),
+                     QStringLiteral("FALSE"), QStringLiteral("FALSE"),
+                     span ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QStringLiteral("TRUE"),
+                     QStringLiteral("0"), QStringLiteral("TRUE"), QStringLiteral("TRUE"), log},
+                    "p.hbs");
+    }
+    QList<QJsonObject> calls() const
+    {
+        QList<QJsonObject> out;
+        QFile f(record());
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+    QString record() const { return sb.tempFolder() + QStringLiteral("calls.jsonl"); }
+    ProgramRun pack(const QString &l, const QString &s, const QString &messages = {})
+    {
+        QFile::remove(record());
+        return run(kScriptedPacker, {QStringLiteral("kavel"), l, s},
+                   {QStringLiteral("HB_FAKE_ZIP_RECORD=") + record(),
+                    QStringLiteral("HB_FAKE_ZIP_MESSAGES=") + messages});
+    }
+};
+
+TEST_F(Packer, TwoJobsInLogMode)
+{
+    const QString log = work(QStringLiteral("pack.log"));
+    writeFile(log, "old contents\r\n");
+    const ProgramRun r =
+        pack(list(L({"/z/one.zip", "/t", "$", "/f", "$", "/x.txt", "/y z.txt", "$", "/z/two.zip", "$",
+                     "$", "/w.txt"})),
+             settings(log), QStringLiteral("1|2|ZIPCORE: file not found: /x.txt;;"
+                                           "13|0|  adding: x.txt;;2|1|a zipcore warning"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(boxes().isEmpty());
+    const auto c = calls();
+    ASSERT_EQ(c.size(), 4);
+    const char *items[] = {"\"/t/*.*\"", "\"/f/*.*\"", "\"/x.txt\" \"/y z.txt\"", "\"/w.txt\""};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(c[i][QStringLiteral("operation")].toInt(), 4);
+        EXPECT_EQ(c[i][QStringLiteral("items")].toString(), QString::fromUtf8(items[i]));
+        EXPECT_EQ(c[i][QStringLiteral("factor")].toInt(), 7);
+        EXPECT_EQ(c[i][QStringLiteral("options")].toInt() & 0x1, i == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(c[3][QStringLiteral("zip")].toString(), QStringLiteral("/z/two.zip"));
+    QStringList lines;
+    ASSERT_TRUE(hb::platform::readTextLines(log, &lines));
+    // Four calls, two logged messages each (13 is not logged); the log was replaced.
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0], QStringLiteral(" file not found: /x.txt"));
+    EXPECT_EQ(lines[1], QStringLiteral("a warning"));
+}
+
+TEST_F(Packer, InteractiveMessagesAreBoxesTitledOrvantaZip)
+{
+    const ProgramRun r = pack(list(L({"/z.zip", "$", "$", "/a"})), settings(QString()),
+                              QStringLiteral("1|2|ZIPCORE: cannot read /a"));
+    EXPECT_EQ(r.exitCode, 0);
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip"));
+    EXPECT_EQ(text(b[0]), QStringLiteral(" cannot read /a"));
+    EXPECT_EQ(b[0].value(QStringLiteral("icon")).toString(), QStringLiteral("error"));
+}
+
+TEST_F(Packer, NothingToDo)
+{
+    // Three empty sections; span with trees only.
+    for (bool span : {false, true}) {
+        const QStringList lines = span ? L({"/z.zip", "/tree1", "/tree2", "$", "$", "$"})
+                                       : L({"/z.zip", "$", "$", "$"});
+        const ProgramRun r = pack(list(lines), settings(QString(), 4, span));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(calls().isEmpty());
+        EXPECT_TRUE(boxes().isEmpty());
+    }
+}
+
+TEST_F(Packer, AnotherActionIsRefused)
+{
+    const ProgramRun r = pack(list(L({"/z.zip", "$", "$", "/a", "$"})), settings(QString(), 2));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(calls().isEmpty());
+    auto b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip"));
+    EXPECT_TRUE(text(b[0]).startsWith(QStringLiteral("Line 1 of"))) << text(b[0]).toStdString();
+
+    const QString log = work(QStringLiteral("refused.log"));
+    const ProgramRun r2 = pack(list(L({"/z.zip", "$", "$", "/a", "$"})), settings(log, 2));
+    EXPECT_EQ(r2.exitCode, 1);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(readAll(log).startsWith(QStringLiteral("Line 1 of")));
+}
+
+TEST_F(Packer, BadSettingsFileIsAnInputError)
+{
+    const QString s = list(L({"4", "five"}), "bad.hbs");
+    const ProgramRun r = pack(list(L({"/z.zip", "$", "$", "/a", "$"})), s);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(calls().isEmpty());
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip"));
+    EXPECT_TRUE(text(b[0]).contains(QStringLiteral("line 2")));
+}
+
+// ---- hbtester ---------------------------------------------------------------------------------
+
+TEST_F(Engines, TesterGoesOnAfterMissingAndDamagedZips)
+{
+    const QString good = work(QStringLiteral("good.zip")), bad = work(QStringLiteral("bad.zip"));
+    makeZip(good, L({"a.txt=some text that compresses text text text", "d/b.txt=more"}));
+    // A damaged member: the stored data no longer matches its CRC.
+    QFile::copy(good, bad);
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        data[40] = char(data[40] ^ 0x55);
+        f.seek(0);
+        f.write(data);
+    }
+    const QString missing = work(QStringLiteral("missing.zip"));
+    const ProgramRun r =
+        run(engine("hbtester"), {QStringLiteral("kavel"), list(QStringList{good, missing, bad, good})});
+    EXPECT_EQ(r.exitCode, 0);
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip Test"));
+    EXPECT_TRUE(text(b[0]).startsWith(QStringLiteral("ZIPCORE: ")));
+    EXPECT_TRUE(text(b[0]).contains(missing));
+    EXPECT_EQ(caption(b[1]), QStringLiteral("Orvanta Zip Test"));
+    EXPECT_TRUE(text(b[1]).contains(QStringLiteral("a.txt"))) << text(b[1]).toStdString();
+
+    const ProgramRun empty = run(engine("hbtester"), {QStringLiteral("kavel"), list({}, "empty.txt")});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+// ---- hbunpacker ---------------------------------------------------------------------------------
+
+class Unpacker : public Engines
+{
+protected:
+    QString settings(int action, int overwrite, const QString &log = {},
+                     const QString &suffix = QStringLiteral("$"), bool preserve = true,
+                     const QString &password = {}, bool readOnly = true, bool dosify = false)
+    {
+        return list({QString::number(action), QString::number(overwrite),
+                     readOnly ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QStringLiteral("3"),
+                     password, preserve ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                     dosify ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), suffix, log},
+                    "u.hbs");
+    }
+    ProgramRun unpack(const QStringList &lines, const QString &s, const QString &answers = {},
+                      const QString &cwd = {})
+    {
+        return run(engine("hbunpacker"), {QStringLiteral("kavel"), list(lines), s},
+                   {QStringLiteral("HB_MESSAGEBOX_ANSWERS=") + answers}, cwd);
+    }
+};
+
+TEST_F(Unpacker, ActionTimesOverwriteTimesExistingFile)
+{
+    const QString zip = work(QStringLiteral("a.zip"));
+    makeZip(zip, L({"a.txt=new"}));
+    // Expected contents of a.txt in three destinations where it was missing, older and newer
+    // than the entry ("-": still missing), and the boxes answered.
+    const struct
+    {
+        int action, overwrite;
+        const char *answers;
+        const char *missing, *older, *newer;
+        int boxes;
+    } cases[] = {
+        {1, 1, "", "new", "old", "old", 0},
+        {1, 3, "", "new", "new", "new", 0},
+        {1, 2, "Yes,No", "new", "new", "old", 2},
+        {1, 2, "Rename,No to All", "new", "old", "old", 2},
+        {2, 3, "", "new", "new", "old", 0},
+        {2, 1, "", "new", "old", "old", 0},
+        {2, 2, "Yes", "new", "new", "old", 1},
+        {3, 3, "", "-", "new", "old", 0},
+        {3, 1, "", "-", "old", "old", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        const QString base = work(QStringLiteral("t%1/").arg(n++));
+        writeFile(base + QStringLiteral("older/a.txt"), "old", 2010);
+        writeFile(base + QStringLiteral("newer/a.txt"), "old", 2030);
+        QStringList lines;
+        for (const char *d : {"missing", "older", "newer"})
+            lines << zip << base + QString::fromLatin1(d) << QStringLiteral("a.txt") << QStringLiteral("$");
+        const ProgramRun r =
+            unpack(lines, settings(c.action, c.overwrite), QString::fromUtf8(c.answers));
+        EXPECT_EQ(r.exitCode, 0);
+        const auto content = [&](const char *d) {
+            const QString p = base + QString::fromLatin1(d) + QStringLiteral("/a.txt");
+            return QFile::exists(p) ? readAll(p) : QStringLiteral("-");
+        };
+        EXPECT_EQ(content("missing"), QString::fromUtf8(c.missing));
+        EXPECT_EQ(content("older"), QString::fromUtf8(c.older));
+        EXPECT_EQ(content("newer"), QString::fromUtf8(c.newer));
+        const auto b = boxes();
+        ASSERT_EQ(b.size(), c.boxes);
+        for (const auto &box : b) {
+            EXPECT_EQ(caption(box), QStringLiteral("Orvanta Unzip"));
+            EXPECT_TRUE(text(box).startsWith(QStringLiteral("Replace existing file ")));
+            EXPECT_EQ(box.value(QStringLiteral("buttons")).toStringList(),
+                      L({"Yes", "Yes to All", "No", "No to All", "Rename"}));
+        }
+        if (QString::fromUtf8(c.answers).startsWith(QStringLiteral("Rename"))) {
+            EXPECT_EQ(readAll(base + QStringLiteral("older/a (2).txt")), QStringLiteral("new"));
+        }
+    }
+}
+
+TEST_F(Unpacker, LogModeKeepsTheFileAndSaysSo)
+{
+    const QString zip = work(QStringLiteral("a.zip"));
+    makeZip(zip, L({"a.txt=new", "b.txt=bee"}));
+    const QString dest = work(QStringLiteral("out"));
+    writeFile(dest + QStringLiteral("/a.txt"), "old", 2010);
+    const QString log = work(QStringLiteral("u.log"));
+    const ProgramRun r = unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(1, 2, log));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(readAll(dest + QStringLiteral("/a.txt")), QStringLiteral("old"));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/b.txt")), QStringLiteral("bee"));
+    const QString logged = readAll(log);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Replace existing file ") + dest +
+                                QStringLiteral("/a.txt? No\r\n")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("b.txt")));
+}
+
+TEST_F(Unpacker, NewFoldersAndFolderNames)
+{
+    const QString zip = work(QStringLiteral("pack.zip"));
+    makeZip(zip, L({"top.txt=t", "d/e/deep.txt=d", "d/other.txt=o"}));
+    const struct
+    {
+        const char *suffix;
+        bool preserve;
+        QStringList items;
+        QStringList expected; // relative to the destination
+    } cases[] = {
+        {"$", true, L({"*.*", "d/e/*.*"}), L({"top.txt", "d/e/deep.txt"})},
+        {"_x", true, L({"d/e/deep.txt"}), L({"pack_x/d/e/deep.txt"})},
+        {"", true, L({"top.txt"}), L({"pack/top.txt"})},
+        {"$", false, L({"d/e/deep.txt", "d/*.*"}), L({"deep.txt", "other.txt"})},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        const QString dest = work(QStringLiteral("n%1/new/dest").arg(n++)); // made when missing
+        QStringList lines{zip, dest};
+        lines << c.items << QStringLiteral("$");
+        const ProgramRun r =
+            unpack(lines, settings(1, 3, {}, QString::fromUtf8(c.suffix), c.preserve));
+        EXPECT_EQ(r.exitCode, 0);
+        QStringList found;
+        QDirIterator it(dest, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(dest).relativeFilePath(it.next());
+        found.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST_F(Unpacker, ViewInstallAndEmptyLists)
+{
+    const QString zip = work(QStringLiteral("v.zip"));
+    makeZip(zip, L({"readme.txt=r", "docs/guide.txt=g", "docs/more/x.txt=x"}));
+    const QString view = work(QStringLiteral("view"));
+    EXPECT_EQ(unpack({zip, view, QStringLiteral("docs/guide.txt")}, settings(1, 3)).exitCode, 0);
+    EXPECT_EQ(readAll(view + QStringLiteral("/docs/guide.txt")), QStringLiteral("g"));
+    EXPECT_FALSE(QFile::exists(view + QStringLiteral("/readme.txt")));
+
+    const QString install = work(QStringLiteral("install"));
+    EXPECT_EQ(unpack({zip, install, QStringLiteral("*.*"), QStringLiteral("docs/*.*"),
+                      QStringLiteral("docs/more/*.*"), QStringLiteral("$")},
+                     settings(1, 3))
+                  .exitCode,
+              0);
+    for (const char *f : {"/readme.txt", "/docs/guide.txt", "/docs/more/x.txt"})
+        EXPECT_TRUE(QFile::exists(install + QString::fromLatin1(f))) << f;
+
+    EXPECT_EQ(unpack({QStringLiteral("$")}, settings(1, 3)).exitCode, 0);
+    EXPECT_TRUE(boxes().isEmpty());
+
+    // An empty destination is the zip's folder; a relative one is relative to the current folder.
+    EXPECT_EQ(unpack({zip, QString(), QStringLiteral("readme.txt"), QStringLiteral("$")}, settings(1, 3))
+                  .exitCode,
+              0);
+    EXPECT_TRUE(QFile::exists(work(QStringLiteral("readme.txt"))));
+    QDir().mkpath(work(QStringLiteral("cwd")));
+    EXPECT_EQ(unpack({zip, QStringLiteral("rel"), QStringLiteral("readme.txt"), QStringLiteral("$")},
+                     settings(1, 3), {}, work(QStringLiteral("cwd")))
+                  .exitCode,
+              0);
+    EXPECT_TRUE(QFile::exists(work(QStringLiteral("cwd/rel/readme.txt"))));
+}
+
+TEST_F(Unpacker, ReadOnlyFilesAndShortNames)
+{
+    const QString zip = work(QStringLiteral("r.zip"));
+    makeZip(zip, L({"a.txt=new", "Long File Name.text=l"}));
+    for (bool replaceReadOnly : {false, true}) {
+        const QString dest = work(replaceReadOnly ? QStringLiteral("ro1") : QStringLiteral("ro0"));
+        writeFile(dest + QStringLiteral("/a.txt"), "old", 2010);
+        QFile::setPermissions(dest + QStringLiteral("/a.txt"), QFileDevice::ReadOwner);
+        EXPECT_EQ(unpack({zip, dest, QStringLiteral("a.txt"), QStringLiteral("$")},
+                         settings(1, 3, {}, QStringLiteral("$"), true, {}, replaceReadOnly))
+                      .exitCode,
+                  0);
+        EXPECT_EQ(readAll(dest + QStringLiteral("/a.txt")),
+                  replaceReadOnly ? QStringLiteral("new") : QStringLiteral("old"));
+    }
+    const QString dos = work(QStringLiteral("dos"));
+    EXPECT_EQ(unpack({zip, dos, QStringLiteral("*.*"), QStringLiteral("$")},
+                     settings(1, 3, {}, QStringLiteral("$"), true, {}, true, true))
+                  .exitCode,
+              0);
+    QStringList names = QDir(dos).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names, L({"A.TXT", "LONGFI~1.TEX"}));
+}
+
+TEST_F(Unpacker, PasswordIsAskedOncePerZip)
+{
+    const QString src = work(QStringLiteral("src"));
+    writeFile(src + QStringLiteral("/one.txt"), "1");
+    writeFile(src + QStringLiteral("/two.txt"), "2");
+    const QString zip = work(QStringLiteral("secret.zip"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                                {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -q -P secret '%2' one.txt two.txt")
+                                                           .arg(src, zip)}),
+              0);
+    const QStringList items{QStringLiteral("*.*"), QStringLiteral("$")};
+    // The settings' password opens everything without a question.
+    {
+        const QString dest = work(QStringLiteral("p0"));
+        EXPECT_EQ(unpack(QStringList{zip, dest} + items,
+                         settings(1, 3, {}, QStringLiteral("$"), true, QStringLiteral("secret")))
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(boxes().isEmpty());
+        EXPECT_EQ(readAll(dest + QStringLiteral("/two.txt")), QStringLiteral("2"));
+    }
+    // No password: one box; the answer serves both entries.
+    {
+        const QString dest = work(QStringLiteral("p1"));
+        EXPECT_EQ(unpack(QStringList{zip, dest} + items, settings(1, 3), QStringLiteral("OK:secret"))
+                      .exitCode,
+                  0);
+        const auto b = boxes();
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Unzip"));
+        EXPECT_EQ(readAll(dest + QStringLiteral("/one.txt")), QStringLiteral("1"));
+        EXPECT_EQ(readAll(dest + QStringLiteral("/two.txt")), QStringLiteral("2"));
+    }
+    // A wrong answer: asked once, then both entries are skipped and reported.
+    {
+        const QString dest = work(QStringLiteral("p2"));
+        EXPECT_EQ(unpack(QStringList{zip, dest} + items, settings(1, 3), QStringLiteral("OK:wrong"))
+                      .exitCode,
+                  2);
+        const auto b = boxes();
+        ASSERT_EQ(b.size(), 3);
+        EXPECT_EQ(b[0].value(QStringLiteral("input")).toString(), QStringLiteral("wrong"));
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(caption(b[i]), QStringLiteral("Orvanta Unzip"));
+            EXPECT_TRUE(text(b[i]).startsWith(QStringLiteral(" wrong password for"))) << text(b[i]).toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(dest + QStringLiteral("/one.txt")));
+        EXPECT_FALSE(QFile::exists(dest + QStringLiteral("/two.txt")));
+    }
+    // Log mode: no box; the question and the skipped entries are logged.
+    {
+        const QString dest = work(QStringLiteral("p3"));
+        const QString log = work(QStringLiteral("p3.log"));
+        EXPECT_EQ(unpack(QStringList{zip, dest} + items, settings(1, 3, log)).exitCode, 2);
+        EXPECT_TRUE(boxes().isEmpty());
+        const QString logged = readAll(log);
+        EXPECT_TRUE(logged.contains(QStringLiteral("no password in log mode, skipped")));
+        EXPECT_EQ(logged.count(QStringLiteral("wrong password for")), 2) << logged.toStdString();
+    }
+}
+
+TEST_F(Unpacker, UnknownActionOrOverwriteIsRefused)
+{
+    const QString zip = work(QStringLiteral("a.zip"));
+    makeZip(zip, L({"a.txt=x"}));
+    const QString dest = work(QStringLiteral("refused"));
+    for (const auto &[action, overwrite] : {std::pair{4, 2}, std::pair{1, 0}}) {
+        const ProgramRun r =
+            unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(action, overwrite));
+        EXPECT_EQ(r.exitCode, 1);
+        const auto b = boxes();
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Unzip"));
+        EXPECT_TRUE(text(b[0]).startsWith(action == 4 ? QStringLiteral("Line 1") : QStringLiteral("Line 2")));
+        EXPECT_FALSE(QFile::exists(dest));
+    }
+}
+
+} // namespace
