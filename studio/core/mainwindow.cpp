@@ -159,7 +159,7 @@ TMain::TMain(const Setup &setup, QWidget *parent)
             this,
             [this, enabled] {
                 for (Command c : kZipCommands)
-                    action(c)->setEnabled(enabled);
+                    enableAction(c, enabled);
             },
             QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     });
@@ -201,6 +201,7 @@ void TMain::createActions()
             a->setStatusTip(QString::fromUtf16(text.hint));
         }
         m_actions[size_t(text.command)] = a;
+        m_requested[size_t(text.command)] = true;
     }
     m_styleGroup = new QActionGroup(this);
     for (Command c :
@@ -301,15 +302,15 @@ void TMain::updateTreePopup(Node *node)
     m_popupNode = node;
     const bool favRoot = node->kind == NodeKind::FavoritesRoot;
     const bool favFolder = node->kind == NodeKind::FavoriteFolder;
-    action(Command::TreeNeighborhoodSettings)->setEnabled(favRoot);
-    action(Command::TreeOpenAllLinked)
-        ->setEnabled((node->kind == NodeKind::Desktop || favRoot || favFolder) &&
+    enableAction(Command::TreeNeighborhoodSettings, favRoot);
+    enableAction(Command::TreeOpenAllLinked,
+                 (node->kind == NodeKind::Desktop || favRoot || favFolder) &&
                      action(Command::OpenAllLinked)->isEnabled() && !m_model->readingAllLinks());
     const bool group = node->kind == NodeKind::MyZipFiles || favRoot || favFolder;
-    action(Command::TreeSelectAll)->setEnabled(group);
-    action(Command::TreeUnselectAll)->setEnabled(group);
-    action(Command::TreeRefreshNeighborhood)
-        ->setEnabled(favRoot && action(Command::UpdateFavorites)->isEnabled());
+    enableAction(Command::TreeSelectAll, group);
+    enableAction(Command::TreeUnselectAll, group);
+    enableAction(Command::TreeRefreshNeighborhood,
+                 favRoot && action(Command::UpdateFavorites)->isEnabled());
 }
 
 TTasks *TMain::tasksWindow()
@@ -436,7 +437,19 @@ void TMain::expansionChanged(Node *node)
 
 void TMain::setCommandEnabled(Command command, bool enabled)
 {
-    action(command)->setEnabled(enabled);
+    enableAction(command, enabled);
+}
+
+void TMain::enableAction(Command command, bool enabled)
+{
+    m_requested[size_t(command)] = enabled;
+    action(command)->setEnabled(enabled && !m_unavailable[size_t(command)]);
+}
+
+void TMain::setCommandAvailable(Command command, bool available)
+{
+    m_unavailable[size_t(command)] = !available;
+    action(command)->setEnabled(m_requested[size_t(command)] && available);
 }
 
 bool TMain::commandEnabled(Command command) const
@@ -459,9 +472,11 @@ void TMain::findRequestServed()
 
 void TMain::closeEvent(QCloseEvent *event)
 {
-    if (confirmMainWindowClose(m_shutdown))
+    if (confirmMainWindowClose(m_shutdown)) {
         event->accept();
-    else
+        if (onClosed)
+            onClosed();
+    } else
         event->ignore();
 }
 

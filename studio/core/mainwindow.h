@@ -57,6 +57,11 @@ public:
     TUnzipFile &zipReader() { return *m_reader; }
     QString studioFolder() const;
 
+    // Commands whose operation is not part of this build are shown greyed whatever their state
+    // asks for; making one available again gives it the state last asked for.
+    void setCommandAvailable(Command command, bool available);
+    bool commandAvailable(Command command) const { return !m_unavailable[size_t(command)]; }
+
     int treeRatio() const { return m_treeRatio; }
     void setWebStyle(bool on);
     bool webStyle() const { return m_webStyle; }
@@ -71,6 +76,8 @@ public:
     ShutdownActions &shutdownActions() { return m_shutdown; }
     // Serving a find request: close the wait window, show the search window 100 ms later.
     std::function<void()> onFindRequestServed;
+    // Runs when the window has accepted its close (the program ends then).
+    std::function<void()> onClosed;
 
     // Computes the tree pop-up's enabled states for node (the pop-up's node).
     void updateTreePopup(Node *node);
@@ -107,6 +114,7 @@ private:
     void connectActions();
     void applyTreeRatio();
     Node *popupNode() const;
+    void enableAction(Command command, bool enabled);
 
     std::unique_ptr<Neighborhood> m_model;
     std::unique_ptr<TUnzipFile> m_reader;
@@ -117,6 +125,8 @@ private:
     QLabel *m_status = nullptr;
     QMenu *m_treePopup = nullptr;
     std::array<QAction *, size_t(Command::Count)> m_actions{};
+    std::array<bool, size_t(Command::Count)> m_unavailable{};
+    std::array<bool, size_t(Command::Count)> m_requested{}; // enabled state asked for
     QActionGroup *m_styleGroup = nullptr;
     QActionGroup *m_sortGroup = nullptr;
     QTimer m_selectTimer;

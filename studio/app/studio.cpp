@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "studio/app/studio.h"
+
+#include "platform/folders.h"
+#include "platform/instance.h"
+#include "platform/messagebox.h"
+#include "platform/process.h"
+#include "studio/app/aboutbox.h"
+#include "studio/app/applogging.h"
+#include "studio/app/findwait.h"
+#include "studio/app/studiomenus.h"
+#include "studio/core/handofffile.h"
+#include "studio/core/mainwindow.h"
+#include "studio/core/shellopen.h"
+#include "studio/core/taskregistry.h"
+#include "studio/core/taskswindow.h"
+#include "studio/search/favoritesscan.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace hb::studio {
+
+namespace {
+const QString kFind = QStringLiteral("$FIND$");
+} // namespace
+
+const std::vector<Command> &Studio::laterCommands()
+{
+    using C = Command;
+    static const std::vector<Command> later{
+        // File commands: open by dialog, refresh, close, clone, copy, move, comment.
+        C::OpenFile, C::RefreshFile, C::CloseFile, C::CloneFile, C::CopyFile, C::MoveFile,
+        C::ZipComment,
+        // The search window.
+        C::Find,
+        // The operations: compress, erase, expand, install, test, repair, clean-up.
+        C::CreateNewFile, C::IntoSelectedFile, C::EraseSelected, C::UnzipSelected,
+        C::InstallApplication, C::TestSelected, C::RepairZip, C::DeleteTemporary,
+        // The settings window and the packaging windows.
+        C::Settings, C::TreeNeighborhoodSettings, C::SelfExtracting, C::UUEncode, C::UUDecode};
+    return later;
+}
+
+Studio::Studio(Setup setup)
+    : m_folder(setup.studioFolder.isEmpty() ? platform::ownFolder() : setup.studioFolder),
+      m_arguments(std::move(setup.arguments)),
+      m_libraryFolders(std::move(setup.unzipLibraryFolders)), m_register(setup.registerShell)
+{
+    openTarget = [](const QString &target, const QString &folder) {
+        return shellOpen(target, folder);
+    };
+    startProgram = [](const QString &program, const QStringList &arguments) {
+        return platform::startDetached(program, arguments);
+    };
+    m_openTimer.setInterval(1000);
+    m_openTimer.setSingleShot(true);
+    connect(&m_openTimer, &QTimer::timeout, this, &Studio::runOpenQueue);
+}
+
+Studio::~Studio()
+{
+    if (m_main)
+        m_main->onFindRequestServed = {};
+}
+
+void Studio::create(const std::function<void()> &step)
+{
+    auto done = [&step] {
+        if (step)
+            step();
+    };
+    // The hand-off file exists while a Studio runs (the program makes it before it can be found).
+    ensureHandOffFile(handOffFile(m_folder));
+    QCoreApplication::setApplicationName(QStringLiteral("Harbel"));
+    done();
+    // The help file of the application: the installation's HTML guide.
+    done();
+    createMainWindow();
+    done();
+    // The task list window is made at start-up and afterwards only shown and hidden.
+    m_tasks = std::make_unique<TTasks>(taskRegistry());
+    m_main->setTasksWindow(m_tasks.get());
+    done();
+    m_findWait = std::make_unique<TFindWait>(m_main.get());
+    QLabel *status = m_main->statusLine();
+    m_findWait->setStatusSource([status] { return status->text(); });
+    done();
+}
+
+void Studio::createMainWindow()
+{
+    // The registration comes first, before the model, the options and the view options.
+    if (m_register) {
+        m_registration = common::registerShell(common::currentRegistrationPaths());
+        if (m_registration.probeFailed)
+            qCInfo(lcStudioApp) << "registration: no write access to the product key";
+        else if (!m_registration.ok())
+            platform::messageBox(m_registration.message(), QStringLiteral("Orvanta Harbel"),
+                                 platform::MsgIcon::Warning);
+        else
+            qCInfo(lcStudioApp) << "registration: written";
+    }
+    m_handOffDepth = 0;
+
+    TMain::Setup setup;
+    setup.studioFolder = m_folder;
+    setup.unzipLibraryFolders = m_libraryFolders;
+    m_main = std::make_unique<TMain>(setup);
+    m_main->setWindowIcon(QIcon(m_folder + QStringLiteral("hbstudio.ico")));
+    m_menus = new StudioMenus(*m_main);
+    Neighborhood &model = m_main->model();
+    model.setFavoritesScanStarter([&model] { startFavoritesScan(model); });
+    model.setReadAllAfterScanSource(
+        [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
+    m_main->onFindRequestServed = [this] { endFindWait(); };
+    for (Command c : laterCommands())
+        m_main->setCommandAvailable(c, false);
+    connectCommands();
+
+    m_options.load(m_folder);
+    applyTreeText();
+    applyStepSavers();
+}
+
+void Studio::connectCommands()
+{
+    auto on = [this](Command c, std::function<void()> fn) {
+        connect(m_main->action(c), &QAction::triggered, this, std::move(fn));
+    };
+    for (const CommandText &text : commandTexts()) {
+        const Command c = text.command;
+        on(c, [this, c] { Q_EMIT commandDispatched(c); });
+    }
+    on(Command::ChangeUserMode, [this] { changeUserMode(); });
+    on(Command::SetupWizard, [this] {
+        // A failure to start is not reported.
+        startProgram(m_folder + QStringLiteral("hbwizard"), {QStringLiteral("$RELAUNCH$")});
+    });
+    // Both help commands open the installation's HTML guide.
+    const auto help = [this] { openTarget(m_folder + QStringLiteral("hbstudio.html"), m_folder); };
+    on(Command::HelpOldStyle, help);
+    on(Command::HelpWebHelp, help);
+    on(Command::OrvantaOnTheWeb, [this] { openTarget(webHomeAddress(), m_folder); });
+    on(Command::UpgradeToNewest, [this] { openTarget(webUpgradeAddress(), m_folder); });
+    on(Command::PartnershipProgram, [this] { openTarget(webPartnershipAddress(), m_folder); });
+    on(Command::EmailComments, [this] { openTarget(mailAddress(), m_folder); });
+    on(Command::About, [this] { showAbout(); });
+    on(Command::AboutSystem, [] { showAboutSystem(); });
+}
+
+void Studio::showAbout()
+{
+    if (!m_about) {
+        m_about = std::make_unique<TfAbout>(m_folder, m_main.get());
+        for (auto *label : m_about->findChildren<AddressLabel *>())
+            label->open = [this](const QString &address) { openTarget(address, m_folder); };
+    }
+    m_about->exec();
+}
+
+// --- Options ----------------------------------------------------------------------------------
+
+void Studio::applyTreeText()
+{
+    const TreeTextOptions &o = m_options.treeText;
+    m_main->model().setTopLevelTexts(o.desktopText, o.drivesText, o.networkText);
+    m_menus->setBandPicture(!o.noBitmap);
+    m_menus->setFlat(o.coolBars);
+    m_main->setWebStyle(o.webStyle);
+}
+
+void Studio::applyStepSavers()
+{
+    m_menus->setAdvanced(m_options.steps[StepSaver::AdvancedToolbars]);
+}
+
+void Studio::acceptOptions()
+{
+    writeTreeText(m_folder, m_options.treeText);
+    applyTreeText();
+    writeFavoriteLists(m_folder, m_options.favorites);
+    m_options.favorites = readFavoriteLists(m_folder);
+    writeStepSavers(m_folder, m_options.steps);
+    applyStepSavers();
+    Neighborhood &model = m_main->model();
+    if (model.selected() == model.desktop())
+        m_main->refillContents();
+}
+
+void Studio::changeUserMode()
+{
+    m_options.steps.set(StepSaver::AdvancedToolbars, !m_options.steps[StepSaver::AdvancedToolbars]);
+    acceptOptions();
+}
+
+// --- First showing ----------------------------------------------------------------------------
+
+void Studio::showMainWindow()
+{
+    m_main->show();
+    Neighborhood &model = m_main->model();
+    const bool findStart = m_arguments.value(0) == kFind;
+    if (!findStart)
+        model.setFindPending(false);
+    if (m_options.steps[StepSaver::ReadFavoritesAtStart] || model.findPending())
+        model.RefreshNeighborhood();
+    if (findStart)
+        showFindWaitModal();
+    // "Erase temporary files everytime Harbel starts." starts the clean-up task, which comes with
+    // the install task.
+    for (const QString &argument : std::as_const(m_arguments)) {
+        const QFileInfo info(argument);
+        if (info.isFile())
+            model.OpenZip(info.absoluteFilePath(), nullptr);
+    }
+    m_menus->setAdvanced(m_options.steps[StepSaver::AdvancedToolbars]);
+    m_main->refillContents();
+    m_firstShown = true;
+    qCInfo(lcStudioApp).noquote() << "main window shown; open:"
+                                  << model.openZips().join(QStringLiteral(", "));
+    if (std::exchange(m_handOffWaiting, false))
+        QTimer::singleShot(0, this, &Studio::handOffMessage);
+}
+
+// --- Find request -----------------------------------------------------------------------------
+
+void Studio::showFindWaitModal()
+{
+    // Served already (nothing was left to read): there is nothing to wait for.
+    if (!m_main->model().findPending())
+        return;
+    qCInfo(lcStudioApp) << "find wait window shown";
+    Q_EMIT findWaitShown();
+    m_findWait->exec();
+}
+
+void Studio::endFindWait()
+{
+    qCInfo(lcStudioApp) << "find request served";
+    if (m_findWait && m_findWait->isVisible())
+        m_findWait->finish();
+    Q_EMIT findRequestServed();
+    // 100 ms later the search window opens as "Find..." does, once the search window exists.
+    QTimer::singleShot(100, this, [this] {
+        if (m_main && m_main->commandAvailable(Command::Find))
+            m_main->action(Command::Find)->trigger();
+    });
+}
+
+// --- Instance requests ------------------------------------------------------------------------
+
+void Studio::attach(platform::InstanceServer *server)
+{
+    if (!server)
+        return;
+    connect(
+        server, &platform::InstanceServer::messagePosted, this,
+        [this](int message) {
+            if (message == kHandOffMessage)
+                handOffMessage();
+        },
+        Qt::QueuedConnection);
+    connect(server, &platform::InstanceServer::ddeExecute, this, &Studio::ddeExecute,
+            Qt::QueuedConnection);
+}
+
+void Studio::handOffMessage()
+{
+    if (!m_firstShown) {
+        m_handOffWaiting = true; // served at the end of the first showing
+        return;
+    }
+    // A handler already runs: the lines stay in the file and it reads them before it ends.
+    if (m_handOffDepth > 0)
+        return;
+    // Inside a reading (the message came while a zip file was read) an opening would be refused
+    // and its line lost: come back when the reading is over.
+    if (m_main->model().isReading()) {
+        QTimer::singleShot(100, this, &Studio::handOffMessage);
+        return;
+    }
+    ++m_handOffDepth;
+    if (m_main->isMinimized())
+        m_main->showNormal();
+    m_main->raise();
+    m_main->activateWindow();
+    serveHandOff();
+    --m_handOffDepth;
+}
+
+void Studio::serveHandOff()
+{
+    Neighborhood &model = m_main->model();
+    const QString file = handOffFile(m_folder);
+    // Taking empties the file under its lock; what a further second start appends meanwhile is
+    // taken by the next round.
+    for (QStringList lines = takeHandOff(file); !lines.isEmpty(); lines = takeHandOff(file)) {
+        for (const QString &line : std::as_const(lines)) {
+            if (line == kFind) {
+                // The lines after "$FIND$" are discarded.
+                qCInfo(lcStudioApp) << "hand-off: find request";
+                model.setFindPending(true);
+                model.RefreshNeighborhood();
+                showFindWaitModal();
+                break;
+            }
+            model.OpenZip(line, nullptr);
+            qCInfo(lcStudioApp).noquote()
+                << "hand-off:" << line << (model.FindZip(line) ? "open" : "not open");
+        }
+    }
+}
+
+void Studio::ddeExecute(const QString &macroFirstLine)
+{
+    m_pendingOpens.append(macroFirstLine);
+    if (!m_openQueueBusy)
+        m_openTimer.start();
+}
+
+void Studio::runOpenQueue()
+{
+    m_openTimer.stop();
+    if (!m_main)
+        return;
+    Neighborhood &model = m_main->model();
+    if (!m_firstShown || model.isReading()) {
+        m_openTimer.start(); // an opening now would be refused
+        return;
+    }
+    m_main->bringToFront();
+    m_openQueueBusy = true;
+    while (!m_pendingOpens.isEmpty()) {
+        const QString path = m_pendingOpens.first();
+        // An open path is only selected; OpenZip does that itself.
+        const bool wasOpen = model.FindZip(path) != nullptr;
+        model.OpenZip(path, nullptr);
+        qCInfo(lcStudioApp).noquote() << "dde open:" << path
+                                      << (wasOpen               ? "selected"
+                                          : model.FindZip(path) ? "open"
+                                                                : "not open");
+        m_pendingOpens.removeFirst();
+    }
+    m_openQueueBusy = false;
+}
+
+} // namespace hb::studio
