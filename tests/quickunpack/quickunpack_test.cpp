@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "tests/support/testinstall.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void browseAndSetup();
     void engineValuesComeFromTheProductKey();
     void stateFileRules();
+    void endToEndWithTheRealEngine();
 
 private:
     QString own() const { return m_own->path() + QLatin1Char('/'); }
@@ -353,6 +355,44 @@ void QuickUnpackTest::stateFileRules()
     QCOMPARE(readState(path), (QuickUnpackState{false, QStringLiteral("/x/")}));
     QVERIFY(writeState(path, {true, QStringLiteral("/a b/")}));
     QCOMPARE(readBytes(path), QByteArray("TRUE\r\n/a b/\r\n"));
+}
+
+// The real library, the real hbunpacker of a copied installation and the user's settings: two zip
+// files, chosen together, end up extracted into the one target folder.
+void QuickUnpackTest::endToEndWithTheRealEngine()
+{
+    hb::test::Sandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString first = work() + QStringLiteral("letters.zip");
+    const QString second = work() + QStringLiteral("photos.zip");
+    if (!makeZip(first, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}) ||
+        !makeZip(second, {QStringLiteral("c.txt"), QStringLiteral("deep/er/d.txt")}))
+        QSKIP("python3 is needed to write the test zips");
+    const QString settings = sandbox.engineFolder() + QStringLiteral("hbunpacker.hbs");
+    // Extract all, always overwrite, keep folder names, no new folders.
+    QVERIFY(touch(settings, "1\r\n3\r\nTRUE\r\n3\r\n\r\nTRUE\r\nFALSE\r\n$\r\n\r\n"));
+    const UnzipEngine engine{sandbox.engineFolder() + QStringLiteral("hbunpacker"), settings,
+                             sandbox.engineFolder() + QStringLiteral("hbunpackcfg")};
+    const QStringList libraries{sandbox.installFolder()};
+    const ZipReader reader = [libraries](const QString &path) {
+        return zipFoldersWithFiles(path, libraries);
+    };
+    const QString log = work() + QStringLiteral("boxes.jsonl");
+    qputenv("HB_MESSAGEBOX_LOG", log.toUtf8()); // the engine's boxes, if any, go to the log
+    QuickUnpack job({first, second}, sandbox.installFolder(), engine, reader);
+    QVERIFY(job.notZips().isEmpty());
+    const QString target = work() + QStringLiteral("out");
+    QCOMPARE(job.prepareTarget(target), QuickUnpack::Result::Done);
+    QCOMPARE(job.extract(target, false), QuickUnpack::Result::Done);
+    qunsetenv("HB_MESSAGEBOX_LOG");
+
+    QCOMPARE(readBytes(target + QStringLiteral("/a.txt")), QByteArray("data of a.txt"));
+    QCOMPARE(readBytes(target + QStringLiteral("/sub/b.txt")), QByteArray("data of sub/b.txt"));
+    QCOMPARE(readBytes(target + QStringLiteral("/c.txt")), QByteArray("data of c.txt"));
+    QCOMPARE(readBytes(target + QStringLiteral("/deep/er/d.txt")), QByteArray("data of deep/er/d.txt"));
+    QVERIFY2(!QFile::exists(log), readBytes(log).constData());
+    // The list file is gone once the engine has ended.
+    QVERIFY(QDir(sandbox.installFolder()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(QuickUnpackTest)
