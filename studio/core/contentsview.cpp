@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/core/contentsview.h"
 
+#include "platform/gui/droppedfiles.h"
+
 #include "platform/messagebox.h"
 #include "studio/core/studioicons.h"
 
@@ -524,23 +526,12 @@ bool ContentsView::eventFilter(QObject *watched, QEvent *event)
             m_contents->setHoverRow(-1);
             break;
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *drag = static_cast<QDropEvent *>(event);
-            if (drag->mimeData()->hasUrls()) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
+        case QEvent::DragMove:
+            if (platform::acceptFileDrag(static_cast<QDropEvent *>(event)))
                 return true;
-            }
             break;
-        }
         case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            QStringList paths;
-            for (const QUrl &url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    paths.append(url.toLocalFile());
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
+            const QStringList paths = platform::takeDroppedFiles(static_cast<QDropEvent *>(event));
             if (!paths.isEmpty())
                 dropFiles(paths);
             return true;

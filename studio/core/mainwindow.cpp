@@ -3,6 +3,7 @@
 
 #include "common/unzipfile.h"
 #include "platform/folders.h"
+#include "platform/gui/droppedfiles.h"
 #include "studio/core/contentsview.h"
 #include "studio/core/neighborhoodtreemodel.h"
 #include "studio/core/taskregistry.h"
@@ -527,26 +528,13 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDropEvent *>(event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
+    case QEvent::DragMove:
+        if (platform::acceptFileDrag(static_cast<QDropEvent *>(event)))
             return true;
-        }
         break;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        QStringList paths;
-        for (const QUrl &url : drop->mimeData()->urls())
-            if (url.isLocalFile())
-                paths.append(url.toLocalFile());
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        openDroppedFiles(paths);
+    case QEvent::Drop:
+        openDroppedFiles(platform::takeDroppedFiles(static_cast<QDropEvent *>(event)));
         return true;
-    }
     default:
         break;
     }
