@@ -2,7 +2,7 @@
 // zipcmd: runs one operation of a zip library and prints every message and the return code.
 //
 //   zipcmd hbunzip <code> <zip> [--Field=value | --Flag ...]
-//   zipcmd hbzip   <code> <zip> [--Field=value | --Flag ...]   (once libhbzip32.so exists)
+//   zipcmd hbzip   <code> <zip> [--Field=value | --Flag ...]
 //
 // Options are the command record's fields and flags: --lpszFileSpec='*.*', --lpszEncryptCode=pw,
 // --lpszDestination=dir, --action=1..3, --overwrite=1..3, --overwriteReadOnly, --preserveFolders,
@@ -12,7 +12,8 @@
 // Tool options: --lib=<folder> (default: the build's installation folder, or $HB_ZIPLIB_DIR),
 // --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default),
 // --list (with code 1: also fetch and print every member), --progress (print callbacks),
-// --cancelAt=<percent> (the major callback cancels at that percent).
+// --cancelAt=<percent> (the major callback cancels at that percent), --cancelMinorAt=<percent>
+// (the minor callback answers cancel at that percent; honoured with --ZSO_MINORCANCEL).
 // Output lines: "message <n> box <t> <p1> <p2>: <text>", "member ...", "count <n>",
 // "comment <text>", "major <percent> <text>", "minor <percent> <text>", and last
 // "rc <code> <text>". The exit status is the return code.
@@ -36,6 +37,7 @@ struct State
     size_t nextAnswer = 0;
     bool progress = false;
     int cancelAt = -1;
+    int cancelMinorAt = -1;
 };
 
 const std::map<std::string, int> kAnswerNames = {
@@ -85,7 +87,7 @@ int onMinor(void *user, const char *text, int percent)
     auto *st = static_cast<State *>(user);
     if (st->progress)
         std::printf("minor %d %s\n", percent, text);
-    return 0;
+    return st->cancelMinorAt >= 0 && percent >= st->cancelMinorAt;
 }
 
 void printMember(const HbZipCommand &c)
@@ -217,6 +219,8 @@ int main(int argc, char **argv)
             st.progress = true;
         } else if (arg == "cancelAt") {
             st.cancelAt = std::atoi(value.c_str());
+        } else if (arg == "cancelMinorAt") {
+            st.cancelMinorAt = std::atoi(value.c_str());
         } else {
             std::fprintf(stderr, "zipcmd: unknown option --%s\n", arg.c_str());
             return 2;

@@ -37,6 +37,23 @@ extern "C" {
  *   a file could not be created / written             ... HB_ZE_CREAT (15) / HB_ZE_WRITE (14)
  *   an unknown operation code, a missing field        ... HB_ZE_PARMS (16)
  *   a compression method no decoder exists for        ... HB_ZE_COMPERR (17)
+ *
+ * The writer (hbzip) in particular:
+ *   the zip of operations 3, 1, 2 (and of a repair) missing ... HB_ZE_NAME (13)
+ *   nothing to add, nothing to bring up to date, no entry matching a delete
+ *                                                     ... HB_ZE_NONE (12); a delete with an
+ *                                                         empty item list returns it without
+ *                                                         a message
+ *   a comment of more than 65,535 bytes               ... HB_ZE_NOTE (7)
+ *   a source file that cannot be opened or read       ... HB_ZE_OPEN (18) / HB_ZE_READ (11),
+ *                                                         unless HB_ZSO_SKIPLOCKEDFILES skips it
+ *                                                         with a warning
+ *   encryption asked for without a password           ... HB_ZE_PARMS (16)
+ *   a spanning request (HB_MV_USEMULTI)               ... HB_ZE_MVPARMS (20)
+ *   a repair that finds no entry                      ... HB_ZE_FORM (3)
+ * Whatever fails or is cancelled, the zip stays byte for byte as it was: a new file is written
+ * beside it and renamed over it when complete; growth (HB_OPT_GROW_EXISTING) writes in place and
+ * restores the old end of the file.
  */
 enum HbZipReturnCode {
     HB_ZE_OK = 0,       /* "Successful operation" */
@@ -154,7 +171,10 @@ enum HbUnzipOverwrite {
  *  11 HB_MSG_PASSWORD     HB_BOX_PASSWORD     entry index         attempt    OK, Cancel
  *                         text: the prompt naming the entry; OK with the password in text
  *  13 HB_MSG_ITEM         HB_BOX_INFO         entry index         0          OK  (per item:
- *                         "  testing: name   OK", "  inflating: name")
+ *                         "  testing: name   OK", "  inflating: name"; the writer's
+ *                         "  adding: name (deflated 63%)", "deleting: name")
+ * The writer's end of a repair is HB_MSG_INFO "recovered N entries, lost 0" (param1 N), or a
+ * warning (code 0) "ZIPCORE: recovered N entries, lost M" when entries were lost.
  */
 enum HbZipMessage {
     HB_MSG_ERROR = 1,

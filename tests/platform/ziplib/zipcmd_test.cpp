@@ -55,3 +55,32 @@ TEST(ZipCmd, PrintsMembersMessagesAndTheReturnCode)
     EXPECT_EQ(status, 2);
     removeTree(base);
 }
+
+TEST(ZipCmd, DrivesTheWriterWithEveryField)
+{
+    const std::string base = makeTempFolder();
+    writeFile(base + "/src/a.txt", "alpha");
+    writeFile(base + "/src/b.cab", "cabinet");
+    int status = -1;
+    std::string out = run("hbzip 4 '" + base + "/w.zip' --lpszItemList='\"" + base +
+                              "/src/*.*\"' --ZSO_RELATIVEPATH --CompFactor=9 --EncryptFlag "
+                              "--lpszEncryptCode=pw --DontCompressTheseSuffixesFlag "
+                              "--lpszStoreSuffixes=.CAB --progress",
+                          &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("minor 0 Adding:  a.txt\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("message 13 box 0 1 0:   adding: b.cab (stored 0%)"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("rc 0 Successful operation\n"), std::string::npos) << out;
+    out = run("hbzip 3 '" + base + "/w.zip' --AddCommentFlag --lpszComment='note'", &status);
+    EXPECT_EQ(status, 0) << out;
+    out = run("hbunzip 6 '" + base + "/w.zip'", &status);
+    EXPECT_NE(out.find("comment note\n"), std::string::npos) << out;
+    out = run("hbzip 2 '" + base + "/w.zip' --lpszItemList='\"a.txt\"'", &status);
+    EXPECT_EQ(status, 0) << out;
+    out = run("hbunzip 1 '" + base + "/w.zip'", &status);
+    EXPECT_NE(out.find("count 1\n"), std::string::npos) << out;
+    out = run("hbzip 4 '" + base + "/w.zip' --lpszItemList=x --MV_USEMULTI", &status);
+    EXPECT_EQ(status, 20) << out;
+    removeTree(base);
+}

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/zipfile.h"
+
+#include "common/zipmessagebox.h"
+#include "platform/folders.h"
+#include "platform/threads.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+TZipFile::TZipFile()
+{
+    const QString own = hb::platform::ownFolder();
+    QDir parent(own);
+    parent.cdUp();
+    load({own, parent.absolutePath() + QLatin1Char('/')});
+}
+
+TZipFile::TZipFile(const QStringList &libraryFolders)
+{
+    load(libraryFolders);
+}
+
+void TZipFile::load(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QString path = folder;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += QStringLiteral("libhbzip32.so");
+        if (!QFile::exists(path))
+            continue;
+        m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (m_library)
+            break;
+    }
+    if (!m_library)
+        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load HBZIP32.DLL!"));
+    m_entry = reinterpret_cast<HbZipEntry>(dlsym(m_library, "hbzip"));
+    if (!m_entry)
+        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load hbzip function!"));
+    m_command = std::make_unique<HbZipCommand>();
+    std::memset(m_command.get(), 0, sizeof(HbZipCommand));
+}
+
+TZipFile::~TZipFile()
+{
+    if (m_library)
+        dlclose(m_library);
+}
+
+bool TZipFile::Run(int code)
+{
+    if (code <= 0 || code > 9)
+        return false;
+    HbZipCommand &c = *m_command;
+    std::memset(&c, 0, sizeof c);
+    const QByteArray zipFile = QFile::encodeName(lpszZipFile);
+    // Items are file-system paths: encoded as file names (a name that is not valid UTF-8 on disk
+    // comes back to its bytes).
+    const QByteArray items = QFile::encodeName(lpszItemList);
+    const QByteArray password = lpszEncryptCode.toUtf8();
+    const QByteArray suffixes = lpszStoreSuffixes.toUtf8();
+    const QByteArray comment = lpszComment.toUtf8();
+    c.structSize = sizeof(HbZipCommand);
+    c.version = HB_ZIP_COMMAND_VERSION;
+    c.lpszZipFile = zipFile.constData();
+    c.lpszItemList = items.constData();
+    c.lpszEncryptCode = password.constData();
+    c.lpszStoreSuffixes = suffixes.constData();
+    c.lpszComment = comment.constData();
+    c.CompFactor = CompFactor;
+    c.Options = Options;
+    c.ZipFormats = ZipFormats;
+    c.wZipSubOptions = wZipSubOptions;
+    c.wMultiVolControl = wMultiVolControl;
+    c.maxThreads = maxThreads;
+    c.pauseGate = pauseGate;
+    c.onGate = pauseGate ? &TZipFile::gateThunk : nullptr;
+    c.onMajor = &TZipFile::majorThunk;
+    c.onMinor = &TZipFile::minorThunk;
+    c.onMessage = &TZipFile::messageThunk;
+    c.user = this;
+    m_returnCode = m_entry(&c, code);
+    c.lpszZipFile = c.lpszItemList = c.lpszEncryptCode = c.lpszStoreSuffixes = c.lpszComment =
+        nullptr;
+    return m_returnCode == 0;
+}
+
+int TZipFile::majorThunk(void *user, const char *text, int percent)
+{
+    auto *self = static_cast<TZipFile *>(user);
+    return self->OnMajorCallback && self->OnMajorCallback(QString::fromUtf8(text), percent);
+}
+
+int TZipFile::minorThunk(void *user, const char *text, int percent)
+{
+    auto *self = static_cast<TZipFile *>(user);
+    return self->OnMinorCallback && self->OnMinorCallback(QString::fromUtf8(text), percent);
+}
+
+int TZipFile::messageThunk(void *user, int number, int boxType, int64_t p1, int64_t p2, char *text,
+                           size_t textSize, char *title, size_t titleSize, int *result)
+{
+    auto *self = static_cast<TZipFile *>(user);
+    QString qtext = QString::fromUtf8(text);
+    QString qtitle = QString::fromUtf8(title);
+    int answer = *result;
+    int handled = 0;
+    if (self->OnMessageCallback)
+        handled = self->OnMessageCallback(number, boxType, p1, p2, qtext, qtitle, answer);
+    if (!handled)
+        answer = hb::ziplib::showLibraryBox(boxType, qtext, qtitle, &qtext);
+    *result = answer;
+    hb::ziplib::copyToBuffer(qtext, text, textSize);
+    hb::ziplib::copyToBuffer(qtitle, title, titleSize);
+    return 1;
+}
+
+int TZipFile::gateThunk(void *gate)
+{
+    return static_cast<hb::platform::PauseGate *>(gate)->pass() ? 1 : 0;
+}

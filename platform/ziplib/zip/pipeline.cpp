@@ -1,0 +1,735 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/zip/pipeline.h"
+
+#include "platform/ziplib/codecs/decoders.h"
+#include "platform/ziplib/common/names.h"
+#include "platform/ziplib/zip/deflatejoin.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace hb::ziplib {
+
+namespace {
+
+constexpr uint64_t kWholeLimit = 8ull << 20;
+constexpr uint64_t kPieceSize = 4ull << 20;
+constexpr uint64_t kInFlightBudget = 96ull << 20;
+constexpr size_t kReadStep = 64u << 10;
+constexpr unsigned kMaxHelpers = 8;
+// Small files queue far ahead, so that a large file being compressed does not leave the other
+// helpers idle; the byte budget bounds the memory.
+constexpr size_t kMaxUnitsInFlight = 4096;
+
+struct Unit
+{
+    size_t item = 0;
+    int fd = -1;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool piece = false; // part of a larger file (zlib, sync flush)
+    bool last = true;
+    bool store = false;
+    int level = 6;
+    // results
+    std::atomic<uint64_t> readBytes{0};
+    bool done = false;
+    std::vector<unsigned char> out;
+    uint32_t crc = 0;
+    uint64_t inSize = 0;
+    bool stored = false; // a whole unit that did not shrink
+    int code = 0;
+    int sysErrno = 0;
+    std::string text;
+};
+
+struct FileState
+{
+    int fd = -1;
+    int openErrno = 0;
+    uint64_t size = 0;
+    bool store = false;
+    uint64_t planned = 0; // bytes cut into units so far
+    std::deque<std::unique_ptr<Unit>> units;
+    bool allPlanned = false;
+    ~FileState()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct Shared
+{
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable results;
+    std::deque<Unit *> queue;
+    bool noMoreWork = false;
+    std::atomic<bool> stop{false};
+};
+
+bool isValidUtf8Name(const std::string &s)
+{
+    return isValidUtf8(s);
+}
+
+bool isAscii(const std::string &s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+class Helper
+{
+public:
+    Helper(Shared &shared, HbZipCommand *cmd) : m_shared(shared), m_cmd(cmd) {}
+    ~Helper()
+    {
+        for (auto *c : m_compressors)
+            if (c)
+                libdeflate_free_compressor(c);
+    }
+
+    void run(int nice, bool idle)
+    {
+        setpriority(PRIO_PROCESS, 0, nice);
+        if (idle) {
+            sched_param p{};
+            sched_setscheduler(0, SCHED_IDLE, &p);
+        }
+        for (;;) {
+            Unit *u = nullptr;
+            {
+                std::unique_lock lock(m_shared.mutex);
+                m_shared.work.wait(lock,
+                                   [&] { return !m_shared.queue.empty() || m_shared.noMoreWork; });
+                if (m_shared.queue.empty())
+                    return;
+                u = m_shared.queue.front();
+                m_shared.queue.pop_front();
+            }
+            try {
+                if (!m_shared.stop)
+                    process(*u);
+                else
+                    u->code = HB_ZE_ABORT;
+            } catch (const std::bad_alloc &) {
+                u->code = HB_ZE_MEM;
+                u->text = "out of memory";
+            }
+            {
+                std::lock_guard lock(m_shared.mutex);
+                u->done = true;
+            }
+            m_shared.results.notify_all();
+        }
+    }
+
+private:
+    bool passGate()
+    {
+        if (m_shared.stop)
+            return false;
+        if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate)) {
+            m_shared.stop = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Reads [offset, offset + length) into buf; the number of bytes read (fewer at the end).
+    bool readRange(Unit &u, uint64_t offset, uint64_t length, unsigned char *buf, uint64_t *got,
+                   bool count)
+    {
+        uint64_t done = 0;
+        while (done < length) {
+            if (!passGate()) {
+                u.code = HB_ZE_ABORT;
+                return false;
+            }
+            const size_t step = size_t(std::min<uint64_t>(kReadStep, length - done));
+            const ssize_t n = pread(u.fd, buf + done, step, off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                u.code = HB_ZE_READ;
+                u.sysErrno = errno;
+                u.text = "cannot read the file";
+                return false;
+            }
+            if (n == 0)
+                break;
+            done += uint64_t(n);
+            if (count)
+                u.readBytes.store(done, std::memory_order_relaxed);
+        }
+        *got = done;
+        return true;
+    }
+
+    libdeflate_compressor *compressor(int level)
+    {
+        if (m_compressors.empty())
+            m_compressors.assign(13, nullptr);
+        level = std::clamp(level, 1, 12);
+        if (!m_compressors[size_t(level)])
+            m_compressors[size_t(level)] = libdeflate_alloc_compressor(level);
+        return m_compressors[size_t(level)];
+    }
+
+    void process(Unit &u)
+    {
+        if (!u.piece) {
+            std::vector<unsigned char> in(u.length);
+            uint64_t got = 0;
+            if (!readRange(u, 0, u.length, in.data(), &got, true))
+                return;
+            in.resize(got);
+            u.inSize = got;
+            u.crc = uint32_t(crc32Update(0, in.data(), in.size()));
+            if (!u.store && got > 0) {
+                libdeflate_compressor *c = compressor(u.level);
+                if (!c)
+                    throw std::bad_alloc();
+                std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, got));
+                const size_t n =
+                    libdeflate_deflate_compress(c, in.data(), got, out.data(), out.size());
+                if (n > 0 && n < got) {
+                    out.resize(n);
+                    out.shrink_to_fit();
+                    u.out = std::move(out);
+                    return;
+                }
+            }
+            u.stored = true;
+            u.out = std::move(in);
+            return;
+        }
+        // A piece of a large file: compressed on its own and made to continue into the next.
+        std::vector<unsigned char> in(u.length);
+        uint64_t got = 0;
+        if (!readRange(u, u.offset, u.length, in.data(), &got, true))
+            return;
+        if (got != u.length && !u.last) {
+            u.code = HB_ZE_READ;
+            u.text = "the file changed while it was read";
+            return;
+        }
+        in.resize(got);
+        u.inSize = got;
+        u.crc = uint32_t(crc32Update(0, in.data(), got));
+        if (u.store) {
+            u.out = std::move(in);
+            return;
+        }
+        libdeflate_compressor *c = compressor(u.level);
+        if (!c)
+            throw std::bad_alloc();
+        std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, got) + 8);
+        const size_t n = libdeflate_deflate_compress(c, in.data(), got, out.data(), out.size());
+        out.resize(n);
+        if (n > 0 && (u.last || makeJoinable(out))) {
+            u.out = std::move(out);
+            return;
+        }
+        // libdeflate's stream did not parse (never expected): zlib ends the piece instead.
+        z_stream zs{};
+        if (deflateInit2(&zs, std::clamp(u.level, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK)
+            throw std::bad_alloc();
+        out.assign(deflateBound(&zs, uLong(got)) + 64, 0);
+        zs.next_in = in.data();
+        zs.avail_in = uInt(got);
+        zs.next_out = out.data();
+        zs.avail_out = uInt(out.size());
+        const int rc = deflate(&zs, u.last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool ok = u.last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
+        out.resize(out.size() - zs.avail_out);
+        deflateEnd(&zs);
+        if (!ok) {
+            u.code = HB_ZE_LOGIC;
+            u.text = "compression failed";
+            return;
+        }
+        u.out = std::move(out);
+    }
+
+    Shared &m_shared;
+    HbZipCommand *m_cmd;
+    std::vector<libdeflate_compressor *> m_compressors;
+};
+
+class Pipeline
+{
+public:
+    Pipeline(HbZipCommand *cmd, Messenger &msg, const PipelineSettings &settings,
+             const std::vector<SourceItem> &items, ZipOutput &out, std::vector<OutEntry> &entries)
+        : m_cmd(cmd), m_msg(msg), m_set(settings), m_items(items), m_out(out), m_entries(entries),
+          m_files(items.size())
+    {
+        for (const SourceItem &it : items)
+            m_total += it.size;
+    }
+
+    ~Pipeline()
+    {
+        {
+            std::lock_guard lock(m_shared.mutex);
+            m_shared.noMoreWork = true;
+            m_shared.stop = true;
+            m_shared.queue.clear();
+        }
+        m_shared.work.notify_all();
+        for (auto &t : m_threads)
+            t.join();
+    }
+
+    PipelineResult run()
+    {
+        PipelineResult r;
+        r.written.assign(m_items.size(), false);
+        startHelpers();
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const SourceItem &item = m_items[i];
+            const std::string itemText = "Adding:  " + item.name;
+            if (cancelled(m_msg.minor(itemText, 0)) ||
+                cancelled(m_msg.major(m_set.zipPath, percent()))) {
+                r.error = {HB_ZE_ABORT, 0, "cancelled"};
+                return r;
+            }
+            ZipError e;
+            bool skipped = false;
+            switch (item.kind) {
+            case SourceItem::Kind::Folder:
+                e = writeSmall(item, std::string());
+                break;
+            case SourceItem::Kind::Link:
+                e = writeSmall(item, item.linkTarget);
+                break;
+            case SourceItem::Kind::File:
+                e = writeFile(i, &skipped);
+                break;
+            }
+            if (e) {
+                r.error = e;
+                return r;
+            }
+            if (skipped) {
+                ++r.skipped;
+                continue;
+            }
+            r.written[i] = true;
+            m_done += item.size;
+            if (cancelled(m_msg.minor(itemText, 100))) {
+                r.error = {HB_ZE_ABORT, 0, "cancelled"};
+                return r;
+            }
+        }
+        if (cancelled(m_msg.major(m_set.zipPath, 100)))
+            r.error = {HB_ZE_ABORT, 0, "cancelled"};
+        return r;
+    }
+
+private:
+    bool cancelled(bool answer)
+    {
+        if (answer)
+            m_shared.stop = true;
+        if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
+            m_shared.stop = true;
+        return m_shared.stop;
+    }
+
+    int percent() const
+    {
+        if (m_total == 0)
+            return 0;
+        return int(std::min<uint64_t>(100, (m_done + m_partial) * 100 / m_total));
+    }
+
+    void startHelpers()
+    {
+        uint64_t fileBytes = 0;
+        size_t files = 0;
+        for (const SourceItem &it : m_items)
+            if (it.kind == SourceItem::Kind::File) {
+                fileBytes += it.size;
+                ++files;
+            }
+        if (files == 0)
+            return;
+        unsigned n = m_cmd->maxThreads ? m_cmd->maxThreads : std::thread::hardware_concurrency();
+        n = std::clamp(n, 1u, kMaxHelpers);
+        const uint64_t units = std::max<uint64_t>(files, fileBytes / kPieceSize);
+        n = unsigned(std::min<uint64_t>(n, units));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        const bool idle = sched_getscheduler(0) == SCHED_IDLE;
+        m_maxUnits = kMaxUnitsInFlight;
+        for (unsigned i = 0; i < n; ++i) {
+            m_helpers.push_back(std::make_unique<Helper>(m_shared, m_cmd));
+            Helper *h = m_helpers.back().get();
+            m_threads.emplace_back([h, nice, idle] { h->run(nice, idle); });
+        }
+    }
+
+    bool storeFor(const SourceItem &item) const
+    {
+        if (m_set.compFactor <= 0)
+            return true;
+        return !m_set.storeSuffixes.empty() && hasStoreSuffix(item.name, m_set.storeSuffixes);
+    }
+
+    // Queues units in item order while the budget allows.
+    void topUp()
+    {
+        while (m_inFlightUnits < m_maxUnits &&
+               (m_inFlightBytes < kInFlightBudget || m_inFlightUnits == 0)) {
+            while (m_planItem < m_items.size() &&
+                   (m_items[m_planItem].kind != SourceItem::Kind::File ||
+                    (m_files[m_planItem] && m_files[m_planItem]->allPlanned)))
+                ++m_planItem;
+            if (m_planItem >= m_items.size())
+                return;
+            const size_t i = m_planItem;
+            if (!m_files[i]) {
+                auto fs = std::make_unique<FileState>();
+                fs->store = storeFor(m_items[i]);
+                fs->fd = ::open(m_items[i].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                struct stat st
+                {
+                };
+                if (fs->fd < 0) {
+                    fs->openErrno = errno;
+                    fs->allPlanned = true;
+                } else if (fstat(fs->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    fs->openErrno = errno ? errno : EINVAL;
+                    fs->allPlanned = true;
+                } else {
+                    fs->size = uint64_t(st.st_size);
+                }
+                m_files[i] = std::move(fs);
+                if (m_files[i]->allPlanned)
+                    continue;
+            }
+            FileState &fs = *m_files[i];
+            auto u = std::make_unique<Unit>();
+            u->item = i;
+            u->fd = fs.fd;
+            u->store = fs.store;
+            u->level = fs.store ? 0 : m_set.compFactor;
+            if (fs.size <= kWholeLimit) {
+                u->length = fs.size;
+                u->level = libdeflateLevelFor(m_set.compFactor);
+                fs.allPlanned = true;
+            } else {
+                u->piece = true;
+                u->level = libdeflateLevelFor(m_set.compFactor);
+                u->offset = fs.planned;
+                u->length = std::min(kPieceSize, fs.size - fs.planned);
+                fs.planned += u->length;
+                u->last = fs.planned >= fs.size;
+                fs.allPlanned = u->last;
+            }
+            m_inFlightBytes += u->length;
+            ++m_inFlightUnits;
+            Unit *raw = u.get();
+            fs.units.push_back(std::move(u));
+            {
+                std::lock_guard lock(m_shared.mutex);
+                m_shared.queue.push_back(raw);
+            }
+            m_shared.work.notify_one();
+        }
+    }
+
+    // Waits for a unit, making progress callbacks while it waits. False on cancel.
+    bool waitFor(Unit &u, const std::string &itemText, uint64_t itemDone, uint64_t itemSize)
+    {
+        std::unique_lock lock(m_shared.mutex);
+        while (!u.done) {
+            if (m_shared.results.wait_for(lock, std::chrono::milliseconds(100),
+                                          [&] { return u.done; }))
+                break;
+            lock.unlock();
+            m_partial = u.readBytes.load(std::memory_order_relaxed);
+            const int itemPercent =
+                itemSize ? int(std::min<uint64_t>(99, (itemDone + m_partial) * 100 / itemSize)) : 0;
+            const bool stop = cancelled(m_msg.minor(itemText, itemPercent)) ||
+                              cancelled(m_msg.major(m_set.zipPath, percent()));
+            lock.lock();
+            if (stop) {
+                // Helpers see the stop flag at their next gate; wait for this unit to come back.
+                m_shared.results.wait(lock, [&] { return u.done; });
+                return false;
+            }
+        }
+        m_partial = 0;
+        return true;
+    }
+
+    OutEntry newEntry(const SourceItem &item) const
+    {
+        OutEntry e;
+        e.rawName = item.name;
+        if (isValidUtf8Name(item.name) && !isAscii(item.name))
+            e.flags |= 0x0800;
+        e.dosTime = unixToDosTime(item.mtime);
+        uint32_t dos = 0;
+        if (item.kind == SourceItem::Kind::Folder)
+            dos |= 0x10;
+        if (!(item.mode & S_IWUSR))
+            dos |= 0x01;
+        e.externalAttributes = uint32_t(item.mode) << 16 | dos;
+        return e;
+    }
+
+    ZipError writeSmall(const SourceItem &item, const std::string &content)
+    {
+        OutEntry e = newEntry(item);
+        e.method = 0;
+        const bool encrypt = m_set.password && !content.empty();
+        EntryWriter w(m_out, e, item.mtime, content.size(), encrypt ? m_set.password : nullptr);
+        if (ZipError err = w.begin())
+            return err;
+        const auto *p = reinterpret_cast<const unsigned char *>(content.data());
+        if (!content.empty())
+            if (ZipError err = w.data(p, content.size()))
+                return err;
+        if (ZipError err = w.finish(uint32_t(crc32Update(0, p, content.size())), content.size()))
+            return err;
+        m_entries.push_back(std::move(e));
+        itemMessage(item, "stored", 0);
+        return {};
+    }
+
+    void itemMessage(const SourceItem &item, const char *how, int saved)
+    {
+        if (m_msg.quiet())
+            return;
+        m_msg.info(HB_MSG_ITEM,
+                   "  adding: " + item.name + " (" + how + " " + std::to_string(saved) + "%)",
+                   int64_t(m_entries.size() - 1));
+    }
+
+    ZipError unreadable(const SourceItem &item, int code, int err, const std::string &text,
+                        bool *skipped)
+    {
+        if (m_set.skipUnreadable) {
+            m_msg.warning(code, "skipped, " + text + ": " + item.path, err);
+            *skipped = true;
+            return {};
+        }
+        return {code, err, text + ": " + item.path};
+    }
+
+    // Drops a file's units that are still queued or in flight (after a failure of one of them).
+    void dropUnits(FileState &fs)
+    {
+        std::unique_lock lock(m_shared.mutex);
+        for (auto &u : fs.units) {
+            auto it = std::find(m_shared.queue.begin(), m_shared.queue.end(), u.get());
+            if (it != m_shared.queue.end()) {
+                m_shared.queue.erase(it);
+                u->done = true;
+            }
+        }
+        m_shared.results.wait(lock, [&] {
+            return std::all_of(fs.units.begin(), fs.units.end(), [](auto &u) { return u->done; });
+        });
+        for (auto &u : fs.units) {
+            m_inFlightBytes -= u->length;
+            --m_inFlightUnits;
+        }
+        fs.units.clear();
+    }
+
+    ZipError writeFile(size_t i, bool *skipped)
+    {
+        const SourceItem &item = m_items[i];
+        const std::string itemText = "Adding:  " + item.name;
+        while (!m_files[i]) {
+            const size_t before = m_planItem;
+            topUp();
+            if (!m_files[i] && m_planItem == before)
+                return {HB_ZE_LOGIC, 0, "the file was not planned: " + item.path};
+        }
+        FileState &fs = *m_files[i];
+        if (fs.fd < 0 || fs.openErrno) {
+            const int err = fs.openErrno;
+            const int code =
+                (err == ENOENT || err == EACCES || err == EPERM) ? HB_ZE_OPEN : HB_ZE_READ;
+            return unreadable(item, code, err, "cannot open the file", skipped);
+        }
+        OutEntry e = newEntry(item);
+        e.method = fs.store ? 0 : 8;
+        const uint64_t entryStart = m_out.position();
+        auto w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
+        if (ZipError err = w->begin())
+            return err;
+        uint32_t crc = 0;
+        uint64_t size = 0;
+        bool wholeStored = false;
+        for (;;) {
+            topUp();
+            if (fs.units.empty()) {
+                if (fs.allPlanned)
+                    break;
+                continue;
+            }
+            Unit &u = *fs.units.front();
+            if (!waitFor(u, itemText, size, fs.size))
+                return {HB_ZE_ABORT, 0, "cancelled"};
+            if (u.code) {
+                const int code = u.code, err = u.sysErrno;
+                const std::string text = u.text;
+                dropUnits(fs);
+                if (code == HB_ZE_ABORT)
+                    return {HB_ZE_ABORT, 0, "cancelled"};
+                if (ZipError te = m_out.truncateTo(entryStart))
+                    return te;
+                return unreadable(item, code, err, text, skipped);
+            }
+            if (!u.piece && u.stored && e.method == 8) {
+                // A whole file that does not shrink is stored: the header is written again.
+                m_out.truncateTo(entryStart);
+                e = newEntry(item);
+                e.method = 0;
+                w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
+                if (ZipError err = w->begin())
+                    return err;
+                wholeStored = true;
+            }
+            // Written in steps of 64 KiB of the file's data, with a progress report after each.
+            const uint64_t steps = std::max<uint64_t>(1, u.inSize / kReadStep);
+            for (uint64_t k = 0; k < steps; ++k) {
+                const size_t from = size_t(u.out.size() * k / steps);
+                const size_t to = size_t(u.out.size() * (k + 1) / steps);
+                if (to > from)
+                    if (ZipError err = w->data(u.out.data() + from, to - from))
+                        return err;
+                if (k + 1 < steps) {
+                    m_partial = u.inSize * (k + 1) / steps;
+                    const int itemPercent =
+                        fs.size ? int(std::min<uint64_t>(99, (size + m_partial) * 100 / fs.size))
+                                : 0;
+                    if (cancelled(m_msg.minor(itemText, itemPercent)) ||
+                        cancelled(m_msg.major(m_set.zipPath, percent())))
+                        return {HB_ZE_ABORT, 0, "cancelled"};
+                }
+            }
+            m_partial = 0;
+            crc = size == 0 ? u.crc : uint32_t(crc32_combine(crc, u.crc, z_off_t(u.inSize)));
+            size += u.inSize;
+            m_inFlightBytes -= u.length;
+            --m_inFlightUnits;
+            m_done += u.inSize;
+            fs.units.pop_front();
+            if (cancelled(m_msg.minor(itemText, fs.size ? int(size * 100 / fs.size) : 100)) ||
+                cancelled(m_msg.major(m_set.zipPath, percent())))
+                return {HB_ZE_ABORT, 0, "cancelled"};
+        }
+        m_done -= size; // counted again by the caller for the whole item
+        (void)wholeStored;
+        const uint64_t overhead = m_set.password ? 12 : 0;
+        if (e.method == 8 && w->dataWritten() >= size + overhead) {
+            // A large file that did not shrink: stored instead, read again in order.
+            if (ZipError err = rewriteStored(item, fs, entryStart, e, w, &crc, &size))
+                return err;
+        }
+        if (ZipError err = w->finish(crc, size))
+            return err;
+        const int saved =
+            size ? int(100 - std::min<uint64_t>(100, e.compressedSize * 100 / size)) : 0;
+        m_entries.push_back(std::move(e));
+        fs.fd >= 0 ? (void)::close(fs.fd) : (void)0;
+        fs.fd = -1;
+        itemMessage(item, m_entries.back().method == 8 ? "deflated" : "stored", saved);
+        return {};
+    }
+
+    ZipError rewriteStored(const SourceItem &item, FileState &fs, uint64_t entryStart, OutEntry &e,
+                           std::unique_ptr<EntryWriter> &w, uint32_t *crc, uint64_t *size)
+    {
+        if (ZipError err = m_out.truncateTo(entryStart))
+            return err;
+        e = newEntry(item);
+        e.method = 0;
+        w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
+        if (ZipError err = w->begin())
+            return err;
+        std::vector<unsigned char> buf(1u << 20);
+        uint64_t done = 0;
+        uint32_t c = 0;
+        while (done < *size) {
+            if (cancelled(false))
+                return {HB_ZE_ABORT, 0, "cancelled"};
+            const size_t step = size_t(std::min<uint64_t>(buf.size(), *size - done));
+            if (!readFully(fs.fd, done, buf.data(), step))
+                return {HB_ZE_READ, errno, "cannot read the file: " + item.path};
+            c = uint32_t(crc32Update(c, buf.data(), step));
+            if (ZipError err = w->data(buf.data(), step))
+                return err;
+            done += step;
+        }
+        if (c != *crc)
+            return {HB_ZE_READ, 0, "the file changed while it was read: " + item.path};
+        return {};
+    }
+
+    HbZipCommand *m_cmd;
+    Messenger &m_msg;
+    const PipelineSettings &m_set;
+    const std::vector<SourceItem> &m_items;
+    ZipOutput &m_out;
+    std::vector<OutEntry> &m_entries;
+    std::vector<std::unique_ptr<FileState>> m_files;
+    Shared m_shared;
+    std::vector<std::unique_ptr<Helper>> m_helpers;
+    std::vector<std::thread> m_threads;
+    size_t m_planItem = 0;
+    uint64_t m_inFlightBytes = 0;
+    size_t m_inFlightUnits = 0;
+    size_t m_maxUnits = 1;
+    uint64_t m_total = 0;
+    uint64_t m_done = 0;
+    uint64_t m_partial = 0;
+};
+
+} // namespace
+
+int libdeflateLevelFor(int compFactor)
+{
+    // Measured on the benchmark corpus (bench/zip_bench.py): libdeflate level 4 is the lowest
+    // whose archive is not larger than 7-Zip's fastest deflate (7zz -mx=1) and still runs in
+    // about half its time; level 5 stays below Info-ZIP's zip -5 at a third of its time; level 10
+    // (near-optimal parsing) is smaller than zip -9 and still faster than it.
+    static const int levels[10] = {0, 4, 4, 4, 5, 5, 6, 7, 9, 10};
+    return levels[std::clamp(compFactor, 0, 9)];
+}
+
+PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSettings &settings,
+                            const std::vector<SourceItem> &items, ZipOutput &out,
+                            std::vector<OutEntry> &entries)
+{
+    Pipeline p(cmd, msg, settings, items, out, entries);
+    return p.run();
+}
+
+} // namespace hb::ziplib

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes new entries: helper threads read and compress, the calling thread writes in order.
+//
+// A file of up to 8 MiB is one unit: read whole, compressed with libdeflate in one call. A larger
+// file is cut into pieces of 4 MiB, each compressed with libdeflate on its own and made to
+// continue into the next (deflatejoin.h), so the pieces of one file are compressed on all cores
+// and join into one deflate stream. The calling thread takes the units in order, encrypts when
+// asked, writes them, and makes every callback; the helpers pass the pause gate every 64 KiB they
+// read.
+//
+// Memory: units are queued while the input bytes in flight stay below 96 MiB (one unit always
+// goes); each unit holds its input until compressed and then its output (at most its input plus
+// a few bytes). The bound is about 2 x 96 MiB plus 1 MiB of output buffer and the libdeflate
+// compressors (under 1 MiB per helper), whatever the number of files or their sizes.
+#pragma once
+
+#include "platform/ziplib/common/messenger.h"
+#include "platform/ziplib/zip/sources.h"
+#include "platform/ziplib/zip/zipwriter.h"
+
+#include <string>
+#include <vector>
+
+namespace hb::ziplib {
+
+struct PipelineSettings
+{
+    int compFactor = 5;        // 0 stores, 1..9
+    std::string storeSuffixes; // used when not empty
+    const std::string *password = nullptr;
+    bool skipUnreadable = false; // ZSO_SKIPLOCKEDFILES
+    std::string zipPath;         // for the major callback
+};
+
+struct PipelineResult
+{
+    ZipError error;            // the failure that stopped the run (HB_ZE_ABORT on cancel)
+    std::vector<bool> written; // per source item: it is in the archive
+    size_t skipped = 0;
+};
+
+// Writes items at the output's running position and appends their central records to entries.
+PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSettings &settings,
+                            const std::vector<SourceItem> &items, ZipOutput &out,
+                            std::vector<OutEntry> &entries);
+
+// The libdeflate level used for a compression factor (measured against Info-ZIP's levels).
+int libdeflateLevelFor(int compFactor);
+
+} // namespace hb::ziplib

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/zip/sources.h"
+
+#include "platform/ziplib/include/hbziplib.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+
+namespace hb::ziplib {
+
+namespace {
+
+bool hasWildcard(std::string_view s)
+{
+    return s.find_first_of("*?") != std::string_view::npos;
+}
+
+bool isHidden(const std::string &component)
+{
+    return !component.empty() && component[0] == '.';
+}
+
+// Case-sensitive wildcard match; "*.*" matches every name.
+bool matchExact(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*" || pattern == "*")
+        return true;
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+class Walker
+{
+public:
+    Walker(const SourceOptions &options, SourceList &out) : m_opt(options), m_out(out) {}
+
+    // base: the folder the item names relative to ("/a/b/", with its trailing "/").
+    void addPath(const std::string &path, const std::string &base, bool explicitName)
+    {
+        struct stat st
+        {
+        };
+        if (lstat(path.c_str(), &st) != 0) {
+            m_out.warnings.push_back({HB_ZE_OPEN, errno, "name not matched: " + path});
+            return;
+        }
+        const std::string name = path.substr(base.size());
+        (void)explicitName;
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(4096, '\0');
+            const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+            if (n < 0) {
+                m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the link " + path});
+                return;
+            }
+            target.resize(size_t(n));
+            SourceItem item{SourceItem::Kind::Link,     path,       name,  target.size(),
+                            int64_t(st.st_mtim.tv_sec), st.st_mode, target};
+            push(std::move(item), base);
+        } else if (S_ISDIR(st.st_mode)) {
+            walk(path + "/", "*.*", base, m_opt.recurse);
+        } else if (S_ISREG(st.st_mode)) {
+            SourceItem item{SourceItem::Kind::File,     path,       name, uint64_t(st.st_size),
+                            int64_t(st.st_mtim.tv_sec), st.st_mode, {}};
+            push(std::move(item), base);
+        } else {
+            m_out.warnings.push_back({HB_ZE_OPEN, 0, "not a file: " + path});
+        }
+    }
+
+    // folder ends with "/"; the files matching pattern, and with recursion every folder below.
+    void walk(const std::string &folder, const std::string &pattern, const std::string &base,
+              bool recurse)
+    {
+        DIR *d = opendir(folder.c_str());
+        if (!d) {
+            m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the folder " + folder});
+            return;
+        }
+        std::vector<std::string> names;
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..")
+                continue;
+            if (!m_opt.includeHidden && isHidden(n))
+                continue;
+            names.push_back(n);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> subfolders;
+        for (const std::string &n : names) {
+            const std::string path = folder + n;
+            struct stat st
+            {
+            };
+            if (lstat(path.c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (recurse)
+                    subfolders.push_back(path);
+                continue;
+            }
+            if (!wildcardMatch(pattern, n))
+                continue;
+            if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+                addPath(path, base, false);
+        }
+        for (const std::string &sub : subfolders) {
+            struct stat st
+            {
+            };
+            if (lstat(sub.c_str(), &st) != 0)
+                continue;
+            if (!m_opt.noDirectoryNames) {
+                SourceItem item{SourceItem::Kind::Folder,
+                                sub,
+                                sub.substr(base.size()) + "/",
+                                0,
+                                int64_t(st.st_mtim.tv_sec),
+                                st.st_mode,
+                                {}};
+                push(std::move(item), base);
+            }
+            m_out.folders.push_back(sub);
+            walk(sub + "/", pattern, base, true);
+        }
+    }
+
+private:
+    void push(SourceItem item, const std::string &base)
+    {
+        (void)base;
+        if (m_opt.noDirectoryNames) {
+            const size_t slash = item.name.rfind('/');
+            if (slash != std::string::npos)
+                item.name = item.name.substr(slash + 1);
+        }
+        if (m_opt.mangleNames)
+            item.name = mangle(item.name);
+        if (!m_names.insert(item.name).second) {
+            // The same file named twice by two items is no clash; two files under one name are.
+            if (m_paths.count(item.path) == 0)
+                m_out.warnings.push_back(
+                    {HB_ZE_NONE, 0,
+                     "name clash, not added: " + item.path + " (" + item.name + ")"});
+            return;
+        }
+        m_paths.insert(item.path);
+        m_out.items.push_back(std::move(item));
+    }
+
+    std::string mangle(const std::string &name)
+    {
+        const bool folder = !name.empty() && name.back() == '/';
+        std::string rest = folder ? name.substr(0, name.size() - 1) : name;
+        std::string shortPath;
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t slash = rest.find('/', start);
+            if (slash == std::string::npos)
+                slash = rest.size();
+            const std::string component = rest.substr(start, slash - start);
+            shortPath += m_dos.shortName(shortPath, component);
+            if (slash < rest.size())
+                shortPath += '/';
+            start = slash + 1;
+        }
+        return folder ? shortPath + "/" : shortPath;
+    }
+
+    const SourceOptions &m_opt;
+    SourceList &m_out;
+    std::set<std::string> m_names, m_paths;
+    DosNamer m_dos;
+};
+
+} // namespace
+
+std::string absolutePath(const std::string &path, const std::string &cwd)
+{
+    const std::string joined = (!path.empty() && path[0] == '/') ? path : cwd + "/" + path;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t slash = joined.find('/', start);
+        if (slash == std::string::npos)
+            slash = joined.size();
+        const std::string c = joined.substr(start, slash - start);
+        if (c == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string &p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+SourceList collectSources(const std::string &itemList, const SourceOptions &options,
+                          const std::string &cwd)
+{
+    SourceList out;
+    Walker walker(options, out);
+    for (const std::string &raw : splitItemList(itemList)) {
+        const bool trailingSlash = !raw.empty() && raw.back() == '/';
+        std::string path = absolutePath(raw, cwd);
+        if (trailingSlash && path != "/")
+            path += '/';
+        const size_t slash = path.rfind('/');
+        const std::string folder = path.substr(0, slash + 1);
+        const std::string last = path.substr(slash + 1);
+        if (hasWildcard(last)) {
+            const std::string base = options.relativePaths ? folder : std::string("/");
+            walker.walk(folder, last, base, options.recurse);
+            continue;
+        }
+        if (last.empty()) { // "folder/"
+            const std::string base = options.relativePaths ? folder : std::string("/");
+            walker.walk(folder, "*.*", base, options.recurse);
+            continue;
+        }
+        struct stat st
+        {
+        };
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const std::string base = options.relativePaths ? path + "/" : std::string("/");
+            walker.walk(path + "/", "*.*", base, options.recurse);
+            continue;
+        }
+        const std::string base = options.relativePaths ? folder : std::string("/");
+        walker.addPath(path, base, true);
+    }
+    return out;
+}
+
+bool hasStoreSuffix(const std::string &name, const std::string &suffixes)
+{
+    std::string lower;
+    for (char c : name)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    size_t start = 0;
+    while (start < suffixes.size()) {
+        size_t end = suffixes.find_first_of(";:, \t", start);
+        if (end == std::string::npos)
+            end = suffixes.size();
+        std::string s;
+        for (size_t i = start; i < end; ++i)
+            s += char(std::tolower(static_cast<unsigned char>(suffixes[i])));
+        if (!s.empty() && lower.size() >= s.size() &&
+            lower.compare(lower.size() - s.size(), s.size(), s) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool deleteItemMatches(const std::string &item, const std::string &entryName)
+{
+    if (item.empty())
+        return false;
+    if (item == entryName)
+        return true;
+    const bool entryFolder = entryName.back() == '/';
+    const std::string entryPath =
+        entryFolder ? entryName.substr(0, entryName.size() - 1) : entryName;
+    if (item == entryPath && entryFolder)
+        return true;
+    const size_t is = item.rfind('/');
+    const size_t es = entryPath.rfind('/');
+    const std::string itemFolder = is == std::string::npos ? "" : item.substr(0, is + 1);
+    const std::string entryDir = es == std::string::npos ? "" : entryPath.substr(0, es + 1);
+    if (itemFolder != entryDir)
+        return false;
+    const std::string pattern = item.substr(itemFolder.size());
+    if (!hasWildcard(pattern) || entryFolder)
+        return false;
+    return matchExact(pattern, entryPath.substr(entryDir.size()));
+}
+
+} // namespace hb::ziplib

@@ -1,0 +1,530 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/zip/zipwriter.h"
+
+#include "platform/ziplib/include/hbziplib.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace hb::ziplib {
+
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr uint32_t kZip64EndSig = 0x06064b50;
+constexpr uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr uint32_t kDescriptorSig = 0x08074b50;
+constexpr size_t kBufferSize = 1u << 20;
+// Sizes from here on get Zip64 fields in the local header (the encryption header and stored
+// blocks may add a little to a file's size).
+constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (1u << 20);
+
+uint16_t le16(const unsigned char *p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void put16(std::string &s, uint32_t v)
+{
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void put32(std::string &s, uint32_t v)
+{
+    put16(s, v);
+    put16(s, v >> 16);
+}
+void put64(std::string &s, uint64_t v)
+{
+    put32(s, uint32_t(v));
+    put32(s, uint32_t(v >> 32));
+}
+void set32(unsigned char *p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+const uint32_t *crcTable()
+{
+    static uint32_t table[256];
+    static const bool made = [] {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return true;
+    }();
+    (void)made;
+    return table;
+}
+
+ZipError fail(int code, std::string text, int err = 0)
+{
+    return ZipError{code, err, std::move(text)};
+}
+
+ZipError writeAll(int fd, uint64_t at, const void *data, size_t size)
+{
+    auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, p, size, off_t(at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(HB_ZE_WRITE, "cannot write the zip file", errno);
+        }
+        p += n;
+        size -= size_t(n);
+        at += uint64_t(n);
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- PkwareCipher --------------------------------------------------------------------------
+
+PkwareCipher::PkwareCipher(const std::string &password)
+    : m_keys{0x12345678u, 0x23456789u, 0x34567890u}
+{
+    for (unsigned char c : password)
+        update(c);
+}
+
+void PkwareCipher::update(unsigned char plain)
+{
+    const uint32_t *t = crcTable();
+    m_keys[0] = (m_keys[0] >> 8) ^ t[(m_keys[0] ^ plain) & 0xFF];
+    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
+    m_keys[2] = (m_keys[2] >> 8) ^ t[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF];
+}
+
+unsigned char PkwareCipher::streamByte() const
+{
+    const uint32_t temp = (m_keys[2] | 2) & 0xFFFF;
+    return uint8_t((temp * (temp ^ 1)) >> 8);
+}
+
+void PkwareCipher::encrypt(unsigned char *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char plain = data[i];
+        data[i] = plain ^ streamByte();
+        update(plain);
+    }
+}
+
+void PkwareCipher::decrypt(unsigned char *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        data[i] ^= streamByte();
+        update(data[i]);
+    }
+}
+
+// ---- ZipOutput -----------------------------------------------------------------------------
+
+ZipOutput::ZipOutput(int fd, uint64_t position) : m_fd(fd), m_position(position)
+{
+    m_buffer.reserve(kBufferSize);
+}
+
+ZipOutput::~ZipOutput() = default;
+
+ZipError ZipOutput::write(const void *data, size_t size)
+{
+    if (m_buffer.size() + size > kBufferSize) {
+        if (ZipError e = flush())
+            return e;
+        if (size >= kBufferSize) {
+            if (ZipError e = writeAll(m_fd, m_position, data, size))
+                return e;
+            m_position += size;
+            return {};
+        }
+    }
+    auto *p = static_cast<const unsigned char *>(data);
+    m_buffer.insert(m_buffer.end(), p, p + size);
+    return {};
+}
+
+ZipError ZipOutput::flush()
+{
+    if (m_buffer.empty())
+        return {};
+    if (ZipError e = writeAll(m_fd, m_position, m_buffer.data(), m_buffer.size()))
+        return e;
+    m_position += m_buffer.size();
+    m_buffer.clear();
+    return {};
+}
+
+ZipError ZipOutput::patch(uint64_t at, const void *data, size_t size)
+{
+    if (ZipError e = flush())
+        return e;
+    return writeAll(m_fd, at, data, size);
+}
+
+ZipError ZipOutput::copyFrom(int srcFd, uint64_t offset, uint64_t size)
+{
+    if (ZipError e = flush())
+        return e;
+    loff_t in = loff_t(offset), out = loff_t(m_position);
+    uint64_t left = size;
+    while (left > 0) {
+        const ssize_t n =
+            copy_file_range(srcFd, &in, m_fd, &out, size_t(std::min<uint64_t>(left, 1u << 30)), 0);
+        if (n > 0) {
+            left -= uint64_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return fail(HB_ZE_EOF, "the zip file ended early");
+        // Across file systems or on file systems without it: copy through a buffer.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            std::vector<unsigned char> buf(1u << 20);
+            while (left > 0) {
+                const size_t step = size_t(std::min<uint64_t>(left, buf.size()));
+                if (!readFully(srcFd, uint64_t(in), buf.data(), step))
+                    return fail(HB_ZE_READ, "cannot read the zip file", errno);
+                if (ZipError e = writeAll(m_fd, uint64_t(out), buf.data(), step))
+                    return e;
+                in += loff_t(step);
+                out += loff_t(step);
+                left -= step;
+            }
+            break;
+        }
+        return fail(errno == ENOSPC ? HB_ZE_WRITE : HB_ZE_READ, "cannot copy an entry", errno);
+    }
+    m_position += size;
+    return {};
+}
+
+ZipError ZipOutput::truncateTo(uint64_t position)
+{
+    if (ZipError e = flush())
+        return e;
+    if (ftruncate(m_fd, off_t(position)) != 0)
+        return fail(HB_ZE_WRITE, "cannot truncate the zip file", errno);
+    m_position = position;
+    return {};
+}
+
+// ---- EntryWriter ---------------------------------------------------------------------------
+
+EntryWriter::EntryWriter(ZipOutput &out, OutEntry &entry, int64_t mtime, uint64_t sizeHint,
+                         const std::string *password)
+    : m_out(out), m_entry(entry), m_password(password), m_zip64Local(sizeHint >= kZip64LocalFrom)
+{
+    m_entry.extra = extendedTimeField(mtime);
+    if (m_password) {
+        m_entry.flags |= 0x0001 | 0x0008;
+    }
+    m_entry.versionNeeded = m_zip64Local ? 45 : 20;
+}
+
+ZipError EntryWriter::begin()
+{
+    m_entry.localOffset = m_out.position();
+    std::string h;
+    put32(h, kLocalSig);
+    put16(h, m_entry.versionNeeded);
+    put16(h, m_entry.flags);
+    put16(h, m_entry.method);
+    put32(h, m_entry.dosTime);
+    put32(h, 0); // CRC, sizes: patched, or in the data descriptor
+    put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
+    put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
+    put16(h, uint32_t(m_entry.rawName.size()));
+    std::string extra = m_entry.extra;
+    if (m_zip64Local) {
+        std::string z;
+        put16(z, 0x0001);
+        put16(z, 16);
+        put64(z, 0);
+        put64(z, 0);
+        extra = z + extra;
+    }
+    put16(h, uint32_t(extra.size()));
+    h += m_entry.rawName;
+    h += extra;
+    if (ZipError e = m_out.write(h.data(), h.size()))
+        return e;
+    if (m_password) {
+        m_cipher = std::make_unique<PkwareCipher>(*m_password);
+        unsigned char header[12];
+        if (getrandom(header, 11, 0) != 11) {
+            // getrandom does not fail for 11 bytes once the pool is ready; fall back to the clock.
+            const uint64_t t = uint64_t(std::time(nullptr)) ^ uint64_t(getpid()) << 20;
+            for (int i = 0; i < 11; ++i)
+                header[i] = uint8_t(t >> (i % 8 * 8)) ^ uint8_t(i * 37);
+        }
+        // With a data descriptor the check byte is the high byte of the DOS time.
+        header[11] = uint8_t((m_entry.dosTime >> 8) & 0xFF);
+        m_cipher->encrypt(header, sizeof header);
+        if (ZipError e = m_out.write(header, sizeof header))
+            return e;
+        m_written += sizeof header;
+    }
+    return {};
+}
+
+ZipError EntryWriter::data(const unsigned char *bytes, size_t size)
+{
+    if (m_cipher) {
+        m_scratch.assign(bytes, bytes + size);
+        m_cipher->encrypt(m_scratch.data(), size);
+        bytes = m_scratch.data();
+    }
+    if (ZipError e = m_out.write(bytes, size))
+        return e;
+    m_written += size;
+    return {};
+}
+
+ZipError EntryWriter::finish(uint32_t crc, uint64_t size)
+{
+    m_entry.crc = crc;
+    m_entry.size = size;
+    m_entry.compressedSize = m_written;
+    const bool big = size >= 0xFFFFFFFFull || m_written >= 0xFFFFFFFFull;
+    if (big && !m_zip64Local)
+        return fail(HB_ZE_LOGIC, "entry grew past 4 GiB without Zip64 fields");
+    if (m_cipher) {
+        std::string d;
+        put32(d, kDescriptorSig);
+        put32(d, crc);
+        if (m_zip64Local) {
+            put64(d, m_written);
+            put64(d, size);
+        } else {
+            put32(d, uint32_t(m_written));
+            put32(d, uint32_t(size));
+        }
+        return m_out.write(d.data(), d.size());
+    }
+    // Patch CRC and sizes into the local header.
+    unsigned char fields[12];
+    set32(fields, crc);
+    set32(fields + 4, m_zip64Local ? 0xFFFFFFFFu : uint32_t(m_written));
+    set32(fields + 8, m_zip64Local ? 0xFFFFFFFFu : uint32_t(size));
+    if (m_out.position() - m_entry.localOffset < 30 + m_written)
+        return fail(HB_ZE_LOGIC, "entry position lost");
+    if (ZipError e = m_out.patch(m_entry.localOffset + 14, fields, sizeof fields))
+        return e;
+    if (m_zip64Local) {
+        std::string z;
+        put64(z, size);
+        put64(z, m_written);
+        const uint64_t at = m_entry.localOffset + 30 + m_entry.rawName.size() + 4;
+        if (ZipError e = m_out.patch(at, z.data(), z.size()))
+            return e;
+    }
+    return {};
+}
+
+// ---- Central directory ---------------------------------------------------------------------
+
+ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entries,
+                               const std::string &comment)
+{
+    const uint64_t cdStart = out.position();
+    std::string r;
+    for (const OutEntry &e : entries) {
+        r.clear();
+        std::string z;
+        if (e.size >= 0xFFFFFFFFull)
+            put64(z, e.size);
+        if (e.compressedSize >= 0xFFFFFFFFull)
+            put64(z, e.compressedSize);
+        if (e.localOffset >= 0xFFFFFFFFull)
+            put64(z, e.localOffset);
+        std::string extra;
+        if (!z.empty()) {
+            put16(extra, 0x0001);
+            put16(extra, uint32_t(z.size()));
+            extra += z;
+        }
+        extra += e.extra;
+        if (extra.size() > 0xFFFF)
+            extra = extra.substr(0, z.empty() ? 0 : z.size() + 4);
+        put32(r, kCentralSig);
+        put16(r, e.madeBy);
+        put16(r, z.empty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45));
+        put16(r, e.flags);
+        put16(r, e.method);
+        put32(r, e.dosTime);
+        put32(r, e.crc);
+        put32(r, uint32_t(std::min<uint64_t>(e.compressedSize, 0xFFFFFFFFull)));
+        put32(r, uint32_t(std::min<uint64_t>(e.size, 0xFFFFFFFFull)));
+        put16(r, uint32_t(e.rawName.size()));
+        put16(r, uint32_t(extra.size()));
+        put16(r, uint32_t(std::min<size_t>(e.comment.size(), 0xFFFF)));
+        put16(r, 0);
+        put16(r, e.internalAttributes);
+        put32(r, e.externalAttributes);
+        put32(r, uint32_t(std::min<uint64_t>(e.localOffset, 0xFFFFFFFFull)));
+        r += e.rawName;
+        r += extra;
+        r += e.comment.substr(0, 0xFFFF);
+        if (ZipError err = out.write(r.data(), r.size()))
+            return err;
+    }
+    const uint64_t cdEnd = out.position();
+    const uint64_t cdSize = cdEnd - cdStart;
+    const uint64_t count = entries.size();
+    const bool zip64 = count >= 0xFFFF || cdSize >= 0xFFFFFFFFull || cdStart >= 0xFFFFFFFFull;
+    std::string t;
+    if (zip64) {
+        put32(t, kZip64EndSig);
+        put64(t, 44);
+        put16(t, 45);
+        put16(t, 45);
+        put32(t, 0);
+        put32(t, 0);
+        put64(t, count);
+        put64(t, count);
+        put64(t, cdSize);
+        put64(t, cdStart);
+        put32(t, kZip64LocatorSig);
+        put32(t, 0);
+        put64(t, cdEnd);
+        put32(t, 1);
+    }
+    put32(t, kEndSig);
+    put16(t, 0);
+    put16(t, 0);
+    put16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    put16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    put32(t, uint32_t(std::min<uint64_t>(cdSize, 0xFFFFFFFFull)));
+    put32(t, uint32_t(std::min<uint64_t>(cdStart, 0xFFFFFFFFull)));
+    put16(t, uint32_t(comment.size()));
+    t += comment;
+    if (ZipError err = out.write(t.data(), t.size()))
+        return err;
+    return out.flush();
+}
+
+ZipError readCentralExtras(int fd, const ArchiveDirectory &dir, std::vector<CentralExtras> *out)
+{
+    out->clear();
+    out->reserve(dir.entries.size());
+    std::vector<unsigned char> cd(dir.centralSize);
+    if (!cd.empty() && !readFully(fd, dir.centralOffset, cd.data(), cd.size()))
+        return fail(HB_ZE_READ, "cannot read the central directory", errno);
+    size_t pos = 0;
+    for (size_t i = 0; i < dir.entries.size(); ++i) {
+        if (cd.size() - pos < 46 || le32(&cd[pos]) != kCentralSig)
+            return fail(HB_ZE_FORM, "central directory damaged");
+        const unsigned char *h = &cd[pos];
+        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        if (cd.size() - pos < 46 + nameLen + extraLen + commentLen)
+            return fail(HB_ZE_FORM, "central directory damaged");
+        CentralExtras x;
+        x.versionNeeded = le16(h + 6);
+        const unsigned char *p = h + 46 + nameLen, *end = p + extraLen;
+        while (end - p >= 4) {
+            const uint16_t id = le16(p), len = le16(p + 2);
+            if (size_t(end - p - 4) < len)
+                break;
+            if (id != 0x0001)
+                x.extra.append(reinterpret_cast<const char *>(p), 4 + len);
+            p += 4 + len;
+        }
+        x.comment.assign(reinterpret_cast<const char *>(h + 46 + nameLen + extraLen), commentLen);
+        out->push_back(std::move(x));
+        pos += 46 + nameLen + extraLen + commentLen;
+    }
+    return {};
+}
+
+ZipError entrySpan(int fd, const ArchiveDirectory &dir, const CentralEntry &entry, uint64_t *start,
+                   uint64_t *length)
+{
+    const uint64_t limit = dir.centralOffset - dir.prefix;
+    uint64_t dataStart = 0;
+    if (ZipError e = locateEntryData(fd, dir, entry, limit, &dataStart))
+        return e;
+    uint64_t end = dataStart + entry.compressedSize;
+    if (entry.flags & 0x0008) {
+        // A data descriptor follows: with or without its signature, 32- or 64-bit sizes.
+        const bool wide = entry.size >= 0xFFFFFFFFull || entry.compressedSize >= 0xFFFFFFFFull;
+        unsigned char sig[4] = {};
+        size_t len = wide ? 20 : 12;
+        if (end + 4 <= dir.centralOffset && readFully(fd, end, sig, 4) &&
+            le32(sig) == kDescriptorSig)
+            len += 4;
+        if (end + len > dir.centralOffset)
+            return fail(HB_ZE_FORM, "data descriptor past the directory");
+        end += len;
+    }
+    *start = dir.prefix + entry.localOffset;
+    *length = end - *start;
+    return {};
+}
+
+OutEntry outEntryFor(const CentralEntry &entry, const CentralExtras &extras, uint64_t newOffset)
+{
+    OutEntry o;
+    o.rawName = entry.rawName;
+    o.madeBy = entry.madeBy;
+    o.versionNeeded = extras.versionNeeded;
+    o.flags = entry.flags;
+    o.method = entry.method;
+    o.dosTime = entry.dosTime;
+    o.crc = entry.crc;
+    o.compressedSize = entry.compressedSize;
+    o.size = entry.size;
+    o.localOffset = newOffset;
+    o.internalAttributes = entry.internalAttributes;
+    o.externalAttributes = entry.externalAttributes;
+    o.extra = extras.extra;
+    o.comment = extras.comment;
+    return o;
+}
+
+uint32_t unixToDosTime(int64_t t)
+{
+    const time_t tt = time_t(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm) || tm.tm_year < 80)
+        return (0u << 9 | 1u << 5 | 1u) << 16;
+    if (tm.tm_year > 207)
+        tm.tm_year = 207;
+    const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    return date << 16 | time;
+}
+
+std::string extendedTimeField(int64_t mtime)
+{
+    std::string s;
+    put16(s, 0x5455);
+    put16(s, 5);
+    s += char(1);
+    const int64_t clamped = std::clamp<int64_t>(mtime, INT32_MIN, INT32_MAX);
+    put32(s, uint32_t(int32_t(clamped)));
+    return s;
+}
+
+} // namespace hb::ziplib

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The zip container as the writer lays it out: local headers, entry data (optionally under
+// traditional PKWARE encryption), raw copies of entries of an existing archive, the central
+// directory and the end records (Zip64 where a count, size or offset needs it).
+//
+// Offsets in the central directory are positions in the file, program prefix included, so a
+// self-extractor written here has its offsets adjusted and every reader opens it.
+#pragma once
+
+#include "platform/ziplib/common/zipformat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hb::ziplib {
+
+// One entry as the central directory will describe it.
+struct OutEntry
+{
+    std::string rawName;
+    uint16_t madeBy = 0x031E; // Unix, 3.0
+    uint16_t versionNeeded = 20;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t dosTime = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
+    uint64_t size = 0;
+    uint64_t localOffset = 0; // position in the file
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+    std::string extra;   // central extra fields without a Zip64 field
+    std::string comment; // the entry's comment, raw
+};
+
+// The traditional PKWARE stream cipher ("ZipCrypto").
+class PkwareCipher
+{
+public:
+    explicit PkwareCipher(const std::string &password);
+    void encrypt(unsigned char *data, size_t size);
+    void decrypt(unsigned char *data, size_t size);
+
+private:
+    void update(unsigned char plain);
+    unsigned char streamByte() const;
+    uint32_t m_keys[3];
+};
+
+// Writes at a running position of a file open for writing, through a buffer.
+class ZipOutput
+{
+public:
+    ZipOutput(int fd, uint64_t position);
+    ~ZipOutput();
+    ZipOutput(const ZipOutput &) = delete;
+    ZipOutput &operator=(const ZipOutput &) = delete;
+
+    int fd() const { return m_fd; }
+    uint64_t position() const { return m_position + m_buffer.size(); }
+    ZipError write(const void *data, size_t size);
+    ZipError flush();
+    // Writes at an earlier position (after a flush); the running position stays.
+    ZipError patch(uint64_t at, const void *data, size_t size);
+    // Copies size bytes from another file's offset to the running position.
+    ZipError copyFrom(int srcFd, uint64_t offset, uint64_t size);
+    // Drops everything from position on (a stored rewrite of an entry that did not shrink).
+    ZipError truncateTo(uint64_t position);
+
+private:
+    int m_fd;
+    uint64_t m_position; // where the buffer's first byte goes
+    std::vector<unsigned char> m_buffer;
+};
+
+// Writes one new entry: header, data, and then either the patched header or, for encrypted
+// entries, a data descriptor (their check byte comes from the time, so the CRC may come last).
+class EntryWriter
+{
+public:
+    // entry.rawName, flags (UTF-8 bit), method, dosTime, externalAttributes and extra are used;
+    // mtime goes into an extended time field. sizeHint decides whether the local header
+    // reserves Zip64 sizes.
+    EntryWriter(ZipOutput &out, OutEntry &entry, int64_t mtime, uint64_t sizeHint,
+                const std::string *password);
+    ZipError begin();
+    ZipError data(const unsigned char *bytes, size_t size);
+    ZipError finish(uint32_t crc, uint64_t size);
+    uint64_t dataWritten() const { return m_written; }
+
+private:
+    ZipOutput &m_out;
+    OutEntry &m_entry;
+    const std::string *m_password;
+    bool m_zip64Local;
+    uint64_t m_written = 0;
+    std::vector<unsigned char> m_scratch;
+    std::unique_ptr<PkwareCipher> m_cipher;
+};
+
+// The central directory and end records for entries at the running position. comment is raw
+// (at most 65,535 bytes; checked by the caller).
+ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entries,
+                               const std::string &comment);
+
+// The raw central records of an archive read with readArchiveDirectory, in the same order:
+// everything CentralEntry does not keep (extra fields without Zip64, comment, version needed).
+struct CentralExtras
+{
+    uint16_t versionNeeded = 20;
+    std::string extra;
+    std::string comment;
+};
+ZipError readCentralExtras(int fd, const ArchiveDirectory &dir, std::vector<CentralExtras> *out);
+
+// Where an existing entry's bytes (local header, data, data descriptor) start and how long they
+// are, checked against the file.
+ZipError entrySpan(int fd, const ArchiveDirectory &dir, const CentralEntry &entry, uint64_t *start,
+                   uint64_t *length);
+
+// An OutEntry that describes an existing entry copied to newOffset.
+OutEntry outEntryFor(const CentralEntry &entry, const CentralExtras &extras, uint64_t newOffset);
+
+// DOS date-time (time low, date high) of a Unix time, local time; 1980-01-01 for earlier times.
+uint32_t unixToDosTime(int64_t t);
+
+// The extended time field (0x5455) with the modification time.
+std::string extendedTimeField(int64_t mtime);
+
+} // namespace hb::ziplib
