@@ -11,5 +11,5 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("hbpacker"));
     hb::platform::installWidgetMessageBoxes();
     return hb::engines::runPacker(QApplication::arguments().mid(1),
-                                  &hb::engines::makeLibraryZipWriter);
+                                  [] { return hb::engines::makeLibraryZipWriter(); });
 }

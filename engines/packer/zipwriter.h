@@ -6,6 +6,7 @@
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -55,8 +56,9 @@ public:
                     const ZipWriterCallbacks &callbacks, hb::platform::PauseGate *gate) = 0;
 };
 
-// The writer the program uses: the component on libhbzip32.so. When the library cannot be loaded
-// this shows "Could not load HBZIP32.DLL!" in a warning box and ends the program with exit code 1.
-std::unique_ptr<ZipWriter> makeLibraryZipWriter();
+// The writer the program uses: the component on libhbzip32.so, looked for in the program's folder
+// and its parent (or only in libraryFolders, for tests). When the library cannot be loaded this
+// shows "Could not load HBZIP32.DLL!" in a warning box and ends the program with exit code 1.
+std::unique_ptr<ZipWriter> makeLibraryZipWriter(const QStringList &libraryFolders = {});
 
 } // namespace hb::engines

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pause, Resume, Cancel and closing the window, in process: the engine's window with its worker
-// and the real reading library (the scripted writer for hbpacker). The worker is met inside the
+// and the real reading library (the scripted writer for hbpacker, and once the real writer). The worker is met inside the
 // library call (in a progress callback) so that the buttons act in the middle of an operation.
 #include "common/unzipfile.h"
 #include "engines/frame/tengineform.h"
@@ -289,4 +289,69 @@ TEST_F(EnginesInProcess, PackerPausesAtTheGateAndClosingWhilePausedCancels)
         EXPECT_EQ(progress.snapshot().lowerText,
                   close ? QStringLiteral("Adding:  /f1/*.*") : QStringLiteral("Adding:  /c"));
     }
+}
+
+// The real writer: Pause holds the compression of a large file inside the library (its threads
+// stop at the gate), and Resume ends with an archive that tests correctly and holds the file.
+TEST_F(EnginesInProcess, PauseStopsThePackerAndResumeGivesACorrectArchive)
+{
+    const QString source = path(QStringLiteral("big.bin"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        quint32 x = 12345;
+        for (int mb = 0; mb < 48; ++mb) {
+            for (char &c : block) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24 & 0x3f); // compressible, but not trivially
+            }
+            f.write(block);
+        }
+    }
+    const QString zip = path(QStringLiteral("packed.zip"));
+    ListFile list;
+    ASSERT_TRUE(list.open(writeList({zip, QStringLiteral("$"), QStringLiteral("$"), source,
+                                     QStringLiteral("$")})));
+    std::unique_ptr<ZipWriter> library = makeLibraryZipWriter(kLibraryFolders);
+    Meeting meeting;
+    // Meets the worker at the library's first progress point.
+    struct MeetingWriter : ZipWriter
+    {
+        ZipWriter &inner;
+        Meeting &meeting;
+        MeetingWriter(ZipWriter &i, Meeting &m) : inner(i), meeting(m) {}
+        int run(int op, const ZipWriterProperties &p, const ZipWriterCallbacks &cb,
+                hb::platform::PauseGate *gate) override
+        {
+            ZipWriterCallbacks c = cb;
+            c.minor = [this, orig = cb.minor](const QString &t, int percent) {
+                if (!meeting.reached)
+                    meeting.meet();
+                return orig ? orig(t, percent) : false;
+            };
+            return inner.run(op, p, c, gate);
+        }
+    } writer(*library, meeting);
+    hb::common::CompressionSettings settings;
+    settings.compressionFactor = 6;
+    EngineProgress progress;
+    PackerEngine engine(applyCompressionSettings(settings), writer, progress, nullptr);
+    EngineController controller(progress, [&](EngineControl &c) { engine.run(c, list); }, 3);
+    TEngineForm form({packerTitle(), QStringLiteral(":/engines/copy.png"), 12}, controller);
+    form.begin();
+    ASSERT_TRUE(waitFor([&] { return meeting.reached.load(); }));
+    form.bPause->click();
+    meeting.released = true;
+    idle(400);
+    const quint64 before = progress.changes();
+    idle(600);
+    EXPECT_EQ(progress.changes(), before);
+    EXPECT_FALSE(progress.done.load());
+    form.bPause->click();
+    ASSERT_TRUE(waitFor([&] { return progress.done.load(); }, 120000));
+    form.tick();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
+    EXPECT_EQ(entryData(zip, "big.bin"), fileData(source));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }

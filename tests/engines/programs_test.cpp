@@ -116,8 +116,6 @@ TEST_F(Engines, StartUpChecks)
         {"hbtester", {QStringLiteral("kavel"), missing}, 1, "Directive(s) not found."},
         {"hbunpacker", {QStringLiteral("kavel ")}, 0, "For internal use only."},
         {"hbunpacker", {QStringLiteral("kavel"), l, missing}, 1, "Directive(s) not found."},
-        // The writing library is not there yet: the component's load failure.
-        {"hbpacker", {QStringLiteral("kavel"), l, s}, 1, "Could not load HBZIP32.DLL!"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.engine) + " " + c.args.join(QLatin1Char(' ')).toStdString());
@@ -129,6 +127,52 @@ TEST_F(Engines, StartUpChecks)
         EXPECT_EQ(text(b[0]), QString::fromUtf8(c.box));
         EXPECT_EQ(caption(b[0]), QStringLiteral("Error"));
     }
+}
+
+// ---- hbpacker with the real writer --------------------------------------------------------------
+
+TEST_F(Engines, PackerWithoutItsLibraryEndsAsTheComponentSays)
+{
+    ASSERT_TRUE(QFile::remove(sb.installFolder() + QStringLiteral("libhbzip32.so")));
+    const ProgramRun r = run(engine("hbpacker"), {QStringLiteral("kavel"), list(L({"$"})),
+                                                  list(L({"4"}), "s.hbs")});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 1);
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(text(b[0]), QStringLiteral("Could not load HBZIP32.DLL!"));
+}
+
+// The real engine on the real library: a tree, a folder and a file in one job, in log mode; the
+// archive passes Info-ZIP's test and holds exactly what was listed.
+TEST_F(Engines, PackerCompressesATreeAFolderAndAFile)
+{
+    const QString src = work(QStringLiteral("src/"));
+    writeFile(src + QStringLiteral("tree/a.txt"), "alpha");
+    writeFile(src + QStringLiteral("tree/deep/b.txt"), QByteArray(100000, 'b'));
+    writeFile(src + QStringLiteral("flat/c.txt"), "gamma");
+    writeFile(src + QStringLiteral("flat/sub/not-taken.txt"), "no");
+    writeFile(src + QStringLiteral("single.txt"), "delta");
+    const QString zip = work(QStringLiteral("out.zip"));
+    const QString log = work(QStringLiteral("pack.log"));
+    const QString l = list({zip, src + QStringLiteral("tree"), QStringLiteral("$"),
+                            src + QStringLiteral("flat"), QStringLiteral("$"),
+                            src + QStringLiteral("single.txt"), QStringLiteral("$")});
+    // Create, factor 6, normal priority, no password or stored suffixes, folder names relative.
+    const QString s = list(L({"4", "6", "3", "", "", "TRUE", "TRUE", "FALSE", "FALSE", "FALSE",
+                              "FALSE", "TRUE", "0", "TRUE", "TRUE"}) << log, "p.hbs");
+    const ProgramRun r = run(engine("hbpacker"), {QStringLiteral("kavel"), l, s});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(boxes().isEmpty()) << readAll(boxLog()).toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.removeAll(QStringLiteral("deep/")); // a folder entry, if the writer keeps one
+    names.sort();
+    EXPECT_EQ(names, L({"a.txt", "c.txt", "deep/b.txt", "single.txt"})) << readAll(log).toStdString();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
 }
 
 // ---- hbpacker with the scripted writer ----------------------------------------------------------
