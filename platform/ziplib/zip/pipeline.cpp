@@ -440,7 +440,10 @@ private:
                 fs.allPlanned = true;
             } else {
                 u->piece = true;
-                u->level = libdeflateLevelFor(m_set.compFactor);
+                // At the fastest factor the pieces of large files use libdeflate level 3: that
+                // keeps the archive no larger than 7-Zip's fastest deflate while large files,
+                // which dominate the time, go about a tenth faster.
+                u->level = m_set.compFactor == 1 ? 3 : libdeflateLevelFor(m_set.compFactor);
                 u->offset = fs.planned;
                 u->length = std::min(kPieceSize, fs.size - fs.planned);
                 fs.planned += u->length;
