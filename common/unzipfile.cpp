@@ -16,10 +16,7 @@
 
 TUnzipFile::TUnzipFile()
 {
-    const QString own = hb::platform::ownFolder();
-    QDir parent(own);
-    parent.cdUp();
-    load({own, parent.absolutePath() + QLatin1Char('/')});
+    load(hb::ziplib::defaultLibraryFolders());
 }
 
 TUnzipFile::TUnzipFile(const QStringList &libraryFolders)
@@ -29,24 +26,10 @@ TUnzipFile::TUnzipFile(const QStringList &libraryFolders)
 
 void TUnzipFile::load(const QStringList &folders)
 {
-    for (const QString &folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        QString path = folder;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += QStringLiteral("libhbunzip32.so");
-        if (!QFile::exists(path))
-            continue;
-        m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (m_library)
-            break;
-    }
-    if (!m_library)
-        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load HBUNZIP32.DLL!"));
-    m_entry = reinterpret_cast<HbZipEntry>(dlsym(m_library, "hbunzip"));
-    if (!m_entry)
-        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load hbunzip function!"));
+    m_entry = reinterpret_cast<HbZipEntry>(hb::ziplib::loadLibraryEntry(
+        folders, QStringLiteral("libhbunzip32.so"), "hbunzip",
+        QStringLiteral("Could not load HBUNZIP32.DLL!"),
+        QStringLiteral("Could not load hbunzip function!"), &m_library));
     m_command = std::make_unique<HbZipCommand>();
     std::memset(m_command.get(), 0, sizeof(HbZipCommand));
 }

@@ -14,10 +14,7 @@
 
 TZipFile::TZipFile()
 {
-    const QString own = hb::platform::ownFolder();
-    QDir parent(own);
-    parent.cdUp();
-    load({own, parent.absolutePath() + QLatin1Char('/')});
+    load(hb::ziplib::defaultLibraryFolders());
 }
 
 TZipFile::TZipFile(const QStringList &libraryFolders)
@@ -27,24 +24,9 @@ TZipFile::TZipFile(const QStringList &libraryFolders)
 
 void TZipFile::load(const QStringList &folders)
 {
-    for (const QString &folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        QString path = folder;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += QStringLiteral("libhbzip32.so");
-        if (!QFile::exists(path))
-            continue;
-        m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (m_library)
-            break;
-    }
-    if (!m_library)
-        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load HBZIP32.DLL!"));
-    m_entry = reinterpret_cast<HbZipEntry>(dlsym(m_library, "hbzip"));
-    if (!m_entry)
-        hb::ziplib::fatalLoadFailure(QStringLiteral("Could not load hbzip function!"));
+    m_entry = reinterpret_cast<HbZipEntry>(hb::ziplib::loadLibraryEntry(
+        folders, QStringLiteral("libhbzip32.so"), "hbzip", QStringLiteral("Could not load HBZIP32.DLL!"),
+        QStringLiteral("Could not load hbzip function!"), &m_library));
     m_command = std::make_unique<HbZipCommand>();
     std::memset(m_command.get(), 0, sizeof(HbZipCommand));
 }

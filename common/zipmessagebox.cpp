@@ -4,10 +4,50 @@
 #include "platform/messagebox.h"
 #include "platform/ziplib/include/hbziplib.h"
 
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 
 namespace hb::ziplib {
+
+QStringList defaultLibraryFolders()
+{
+    const QString own = hb::platform::ownFolder();
+    QDir parent(own);
+    parent.cdUp();
+    return {own, parent.absolutePath() + QLatin1Char('/')};
+}
+
+void *loadLibraryEntry(const QStringList &folders, const QString &fileName, const char *entryName,
+                       const QString &loadFailure, const QString &entryFailure, void **library)
+{
+    *library = nullptr;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QString path = folder;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += fileName;
+        if (!QFile::exists(path))
+            continue;
+        *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (*library)
+            break;
+    }
+    if (!*library)
+        fatalLoadFailure(loadFailure);
+    void *entry = dlsym(*library, entryName);
+    if (!entry)
+        fatalLoadFailure(entryFailure);
+    return entry;
+}
 
 using hb::platform::MsgButton;
 using hb::platform::MsgIcon;

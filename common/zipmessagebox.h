@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -15,6 +16,15 @@ int showLibraryBox(int boxType, const QString &text, const QString &title, QStri
 
 // The warning box of a failed load, then the end of the program with exit code 1.
 [[noreturn]] void fatalLoadFailure(const QString &text);
+
+// The folders a component looks for its library in: the program's folder, then its parent.
+QStringList defaultLibraryFolders();
+
+// Loads fileName from the first of folders that holds it and returns its entry; a failed load
+// shows loadFailure, a missing entry entryFailure, and ends the program (fatalLoadFailure).
+// *library receives the handle to dlclose.
+void *loadLibraryEntry(const QStringList &folders, const QString &fileName, const char *entryName,
+                       const QString &loadFailure, const QString &entryFailure, void **library);
 
 // Copies text as UTF-8 into a zero-ended buffer of size bytes, never cutting a character.
 void copyToBuffer(const QString &text, char *buffer, size_t size);
