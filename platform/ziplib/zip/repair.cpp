@@ -636,6 +636,23 @@ ZipError writeRecovered(int fd, const std::vector<Recovered> &entries, const std
     return writeCentralDirectory(out, central, comment);
 }
 
+// A self-extractor's program stays in front of the repaired archive: when the file starts as a
+// program (ELF, or "MZ" for a Windows one), the bytes before the first recovered entry are kept and
+// the new offsets count from the start of the file. Anything else in front is garbage and goes.
+uint64_t programInFront(int fd, const std::vector<Recovered> &entries)
+{
+    unsigned char magic[4] = {};
+    if (::pread(fd, magic, sizeof magic, 0) != ssize_t(sizeof magic))
+        return 0;
+    const bool program = std::memcmp(magic, "\x7f" "ELF", 4) == 0 || std::memcmp(magic, "MZ", 2) == 0;
+    if (!program)
+        return 0;
+    uint64_t first = UINT64_MAX;
+    for (const Recovered &r : entries)
+        first = std::min(first, r.headerPos);
+    return first == UINT64_MAX ? 0 : first;
+}
+
 } // namespace
 
 int repairArchive(HbZipCommand *cmd, Messenger &msg)
@@ -692,7 +709,10 @@ int repairArchive(HbZipCommand *cmd, Messenger &msg)
     ZipError e;
     {
         ZipOutput out(tfd, 0);
-        e = writeRecovered(fd, entries, comment, out);
+        if (const uint64_t program = programInFront(fd, entries))
+            e = out.copyFrom(fd, 0, program);
+        if (!e)
+            e = writeRecovered(fd, entries, comment, out);
     }
     if (!e && (fchmod(tfd, st.st_mode & 07777) != 0 || fsync(tfd) != 0))
         e = {HB_ZE_WRITE, errno, "cannot write " + temp};

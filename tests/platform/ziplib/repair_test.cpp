@@ -206,3 +206,39 @@ TEST(ZipRepair, EncryptedEntriesWithDescriptorsSurvive)
 }
 
 } // namespace
+
+// A damaged self-extractor keeps its program in front: both methods write the program, then the
+// recovered entries with offsets counted from the start of the file; garbage in front goes.
+TEST(ZipRepair, ASelfExtractorKeepsItsProgram)
+{
+    if (sh("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        GTEST_SKIP() << "zip or unzip missing";
+    const std::string dir = makeTempFolder();
+    const std::string src = buildSource(dir);
+    const std::string plain = dir + "/plain.zip";
+    Zip z;
+    z.setZip(plain);
+    z.setItems("\"" + src + "/*.*\"");
+    z.c.Options = HB_OPT_RECURSE;
+    z.c.wZipSubOptions = HB_ZSO_RELATIVEPATH;
+    ASSERT_EQ(z.run(HB_OP_ADD), 0);
+    const std::string program = readFile("/bin/true");
+    ASSERT_EQ(program.substr(0, 4), std::string("\x7f" "ELF", 4));
+    const std::string sfx = dir + "/setup.bin";
+    writeFile(sfx, program + readFile(plain));
+    ASSERT_EQ(sh("zip -A " + quote(sfx) + " >/dev/null 2>&1"), 0); // offsets adjusted
+    const std::string whole = readFile(sfx);
+    const size_t directory = whole.rfind(std::string("PK\x01\x02", 4));
+    for (unsigned flag : {unsigned(HB_OPT_FIX), unsigned(HB_OPT_FIX_HARDER)}) {
+        SCOPED_TRACE(flag == HB_OPT_FIX ? "First-Aid" : "Surgery");
+        writeFile(sfx, whole.substr(0, directory + 20)); // the directory cut off
+        Zip fix;
+        fix.setZip(sfx);
+        fix.c.Options = flag;
+        ASSERT_EQ(fix.run(HB_OP_ADD_EXISTING), 0) << fix.allText();
+        const std::string repaired = readFile(sfx);
+        EXPECT_EQ(repaired.substr(0, program.size()), program);
+        EXPECT_EQ(entriesTestingOk(sfx), entriesTestingOk(plain));
+        EXPECT_EQ(sh("unzip -tqq " + quote(sfx) + " >/dev/null 2>&1"), 0); // no offset warnings
+    }
+}
