@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/frame/outlookbar.h"
 #include "prefs/unpackcfg/tunzip.h"
-#include "tests/prefs/editortest.h"
+#include "tests/support/dialogtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +18,8 @@ using namespace hb::prefs;
 using hb::test::control;
 using hb::test::crlfLines;
 using hb::test::readBytes;
+using hb::test::clickButton;
+using hb::test::withLine;
 using hb::test::writeBytes;
 
 namespace {
@@ -27,18 +29,6 @@ const QStringList kDefaults{QStringLiteral("1"),     QStringLiteral("2"), QStrin
                             QStringLiteral("3"),     QString(),           QStringLiteral("TRUE"),
                             QStringLiteral("FALSE"), QStringLiteral("$"), QString()};
 
-QStringList with(QStringList lines, int lineNumber, const QString &value)
-{
-    lines[lineNumber - 1] = value;
-    return lines;
-}
-
-void click(const QWidget &w, const QString &name)
-{
-    auto *b = control<QAbstractButton>(w, name);
-    QVERIFY2(b, qPrintable(name));
-    b->click();
-}
 
 } // namespace
 
@@ -81,7 +71,7 @@ void UnzipPrefsTest::windowFrame()
     QCOMPARE(w.bar()->button(2)->text(), QStringLiteral("Overwrite"));
     QCOMPARE(control<QComboBox>(w, QStringLiteral("Action"))->itemText(1),
              QStringLiteral("Add to Existing Files"));
-    click(w, QStringLiteral("barOverwrite"));
+    clickButton(w, QStringLiteral("barOverwrite"));
     QCOMPARE(w.currentPage(), 2);
 }
 
@@ -96,7 +86,7 @@ void UnzipPrefsTest::missingFileShowsDefaultsAndApplyCreatesThem()
              QStringLiteral("Normal"));
     QVERIFY(control<QRadioButton>(w, QStringLiteral("Ask"))->isChecked());
     QCOMPARE(w.form(), UnzipPrefsForm{});
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
 }
 
@@ -113,18 +103,18 @@ void UnzipPrefsTest::roundTripOfEveryControl()
     QVERIFY(control<QCheckBox>(w, QStringLiteral("ZipFolder"))->isChecked());
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("ZipFolderText"))->text(),
              QStringLiteral("_unzipped"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(file));
 
     control<QComboBox>(w, QStringLiteral("Action"))->setCurrentIndex(2);
     control<QComboBox>(w, QStringLiteral("Priority"))->setCurrentIndex(0);
-    click(w, QStringLiteral("Never"));
+    clickButton(w, QStringLiteral("Never"));
     for (const char *name : {"ReadOnly", "Path", "Mangle"})
-        click(w, QString::fromLatin1(name));
+        clickButton(w, QString::fromLatin1(name));
     control<QLineEdit>(w, QStringLiteral("PassText"))->setText(QStringLiteral("other pw"));
     control<QLineEdit>(w, QStringLiteral("ZipFolderText"))->setText(QStringLiteral(" (x)"));
     control<QLineEdit>(w, QStringLiteral("LogText"))->setText(QStringLiteral("/tmp/v.log"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     const QStringList expected{
         QStringLiteral("3"),     QStringLiteral("1"),        QStringLiteral("TRUE"),
         QStringLiteral("0"),     QStringLiteral("other pw"), QStringLiteral("TRUE"),
@@ -145,23 +135,23 @@ void UnzipPrefsTest::openingMapsEachLine_data()
                         const QVariant &shown, const QStringList &applied) {
         QTest::newRow(name) << file << QString::fromLatin1(ctl) << shown << applied;
     };
-    row("action 3", with(d, 1, QStringLiteral("3")), "Action", 2, with(d, 1, QStringLiteral("3")));
+    row("action 3", withLine(d, 1, QStringLiteral("3")), "Action", 2, withLine(d, 1, QStringLiteral("3")));
     // Outside 1..3 the list has no selection and "Apply" writes 0.
-    row("action 4", with(d, 1, QStringLiteral("4")), "Action", -1, with(d, 1, QStringLiteral("0")));
-    row("action 0", with(d, 1, QStringLiteral("0")), "Action", -1, with(d, 1, QStringLiteral("0")));
-    row("overwrite 1", with(d, 2, QStringLiteral("1")), "Never", true,
-        with(d, 2, QStringLiteral("1")));
-    row("overwrite 7 keeps Ask", with(d, 2, QStringLiteral("7")), "Ask", true, d);
-    row("read-only true", with(d, 3, QStringLiteral("true")), "ReadOnly", false,
-        with(d, 3, QStringLiteral("FALSE")));
-    row("priority 9", with(d, 4, QStringLiteral("9")), "Priority", -1, d);
-    row("priority 6", with(d, 4, QStringLiteral("6")), "Priority", 6,
-        with(d, 4, QStringLiteral("6")));
-    row("password", with(d, 5, QStringLiteral(" ")), "Password", true,
-        with(d, 5, QStringLiteral(" ")));
+    row("action 4", withLine(d, 1, QStringLiteral("4")), "Action", -1, withLine(d, 1, QStringLiteral("0")));
+    row("action 0", withLine(d, 1, QStringLiteral("0")), "Action", -1, withLine(d, 1, QStringLiteral("0")));
+    row("overwrite 1", withLine(d, 2, QStringLiteral("1")), "Never", true,
+        withLine(d, 2, QStringLiteral("1")));
+    row("overwrite 7 keeps Ask", withLine(d, 2, QStringLiteral("7")), "Ask", true, d);
+    row("read-only true", withLine(d, 3, QStringLiteral("true")), "ReadOnly", false,
+        withLine(d, 3, QStringLiteral("FALSE")));
+    row("priority 9", withLine(d, 4, QStringLiteral("9")), "Priority", -1, d);
+    row("priority 6", withLine(d, 4, QStringLiteral("6")), "Priority", 6,
+        withLine(d, 4, QStringLiteral("6")));
+    row("password", withLine(d, 5, QStringLiteral(" ")), "Password", true,
+        withLine(d, 5, QStringLiteral(" ")));
     row("suffix $", d, "ZipFolder", false, d);
-    row("empty suffix", with(d, 8, QString()), "ZipFolder", true, with(d, 8, QString()));
-    row("log", with(d, 9, QStringLiteral("/l")), "Log", true, with(d, 9, QStringLiteral("/l")));
+    row("empty suffix", withLine(d, 8, QString()), "ZipFolder", true, withLine(d, 8, QString()));
+    row("log", withLine(d, 9, QStringLiteral("/l")), "Log", true, withLine(d, 9, QStringLiteral("/l")));
 }
 
 void UnzipPrefsTest::openingMapsEachLine()
@@ -180,7 +170,7 @@ void UnzipPrefsTest::openingMapsEachLine()
         QCOMPARE(combo->currentIndex(), shown.toInt());
     else
         QCOMPARE(qobject_cast<QAbstractButton *>(c)->isChecked(), shown.toBool());
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(applied));
 }
 
@@ -193,23 +183,23 @@ void UnzipPrefsTest::newFolderOptionAndItsSuffix()
     QVERIFY(suffix->text().isEmpty());
     // A suffix typed while the option is off is not written.
     suffix->setText(QStringLiteral("-files"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
     // Ticked without a suffix: an empty line 8, new folders with no suffix.
     suffix->clear();
-    click(w, QStringLiteral("ZipFolder"));
-    click(w, QStringLiteral("Apply"));
-    QCOMPARE(readBytes(path()), crlfLines(with(kDefaults, 8, QString())));
+    clickButton(w, QStringLiteral("ZipFolder"));
+    clickButton(w, QStringLiteral("Apply"));
+    QCOMPARE(readBytes(path()), crlfLines(withLine(kDefaults, 8, QString())));
     TUnzip again(path());
     QVERIFY(control<QCheckBox>(again, QStringLiteral("ZipFolder"))->isChecked());
 }
 
 void UnzipPrefsTest::uncheckedPasswordIsNotWritten()
 {
-    QVERIFY(writeBytes(path(), crlfLines(with(kDefaults, 5, QStringLiteral("pw")))));
+    QVERIFY(writeBytes(path(), crlfLines(withLine(kDefaults, 5, QStringLiteral("pw")))));
     TUnzip w(path());
-    click(w, QStringLiteral("Password"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Password"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
 }
 
@@ -217,12 +207,12 @@ void UnzipPrefsTest::cancelAfterApplyKeepsWhatApplyWrote()
 {
     TUnzip w(path());
     w.show();
-    click(w, QStringLiteral("Always"));
-    click(w, QStringLiteral("Apply"));
-    click(w, QStringLiteral("Never"));
-    click(w, QStringLiteral("Cancel"));
+    clickButton(w, QStringLiteral("Always"));
+    clickButton(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Never"));
+    clickButton(w, QStringLiteral("Cancel"));
     QVERIFY(!w.isVisible());
-    QCOMPARE(readBytes(path()), crlfLines(with(kDefaults, 2, QStringLiteral("3"))));
+    QCOMPARE(readBytes(path()), crlfLines(withLine(kDefaults, 2, QStringLiteral("3"))));
 }
 
 void UnzipPrefsTest::writeFailureShowsTheErrorAndOkStaysOpen()
@@ -230,7 +220,7 @@ void UnzipPrefsTest::writeFailureShowsTheErrorAndOkStaysOpen()
     hb::test::BoxRecorder boxes;
     TUnzip w(m_dir->filePath(QStringLiteral("missing/hbunpacker.hbs")));
     w.show();
-    click(w, QStringLiteral("OK"));
+    clickButton(w, QStringLiteral("OK"));
     QVERIFY(w.isVisible());
     QCOMPARE(boxes.boxes.size(), size_t(1));
     QCOMPARE(boxes.boxes.front().caption, QStringLiteral("Orvanta Unzip Setup"));
@@ -258,9 +248,9 @@ void UnzipPrefsTest::timerEnablesDependentControls()
                                  QStringLiteral("LogText"), QStringLiteral("LogBrowse")};
     for (const QString &d : dependents)
         QVERIFY(!control<QWidget>(w, d)->isEnabled());
-    click(w, QStringLiteral("ZipFolder"));
-    click(w, QStringLiteral("Password"));
-    click(w, QStringLiteral("Log"));
+    clickButton(w, QStringLiteral("ZipFolder"));
+    clickButton(w, QStringLiteral("Password"));
+    clickButton(w, QStringLiteral("Log"));
     w.updateEnabledStates();
     for (const QString &d : dependents)
         QVERIFY(control<QWidget>(w, d)->isEnabled());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/frame/outlookbar.h"
 #include "prefs/packcfg/tzip.h"
-#include "tests/prefs/editortest.h"
+#include "tests/support/dialogtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +19,8 @@ using namespace hb::prefs;
 using hb::test::control;
 using hb::test::crlfLines;
 using hb::test::readBytes;
+using hb::test::clickButton;
+using hb::test::withLine;
 using hb::test::writeBytes;
 
 namespace {
@@ -33,18 +35,6 @@ const QStringList kDefaults{QStringLiteral("4"),         QStringLiteral("5"),
                             QStringLiteral("0"),         QStringLiteral("TRUE"),
                             QStringLiteral("TRUE"),      QString()};
 
-QStringList with(QStringList lines, int lineNumber, const QString &value)
-{
-    lines[lineNumber - 1] = value;
-    return lines;
-}
-
-void click(const QWidget &w, const QString &name)
-{
-    auto *b = control<QAbstractButton>(w, name);
-    QVERIFY2(b, qPrintable(name));
-    b->click();
-}
 
 } // namespace
 
@@ -119,7 +109,7 @@ void ZipPrefsTest::missingFileShowsDefaultsAndApplyCreatesThem()
     QVERIFY(control<QRadioButton>(w, QStringLiteral("asis"))->isChecked());
     QCOMPARE(w.form(), ZipPrefsForm{});
     QVERIFY(!QFile::exists(path()));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
 }
 
@@ -148,22 +138,22 @@ void ZipPrefsTest::roundTripOfEveryControl()
     QVERIFY(control<QRadioButton>(w, QStringLiteral("format"))->isChecked());
     QVERIFY(control<QRadioButton>(w, QStringLiteral("Log"))->isChecked());
     // ... and unchanged it is written back as it was.
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(file));
 
     // Every control changed.
     action->setCurrentIndex(2);
     rate->setValue(9);
     priority->setCurrentIndex(6);
-    click(w, QStringLiteral("Interactive"));
+    clickButton(w, QStringLiteral("Interactive"));
     control<QLineEdit>(w, QStringLiteral("PassText"))->setText(QStringLiteral("new secret"));
     control<QLineEdit>(w, QStringLiteral("StoreText"))->setText(QStringLiteral(".ZIP;.7Z"));
-    click(w, QStringLiteral("wipe"));
+    clickButton(w, QStringLiteral("wipe"));
     w.updateEnabledStates(); // "folder" and "syshide" follow "wipe" at the next tick
     for (const char *name :
          {"Path", "RelPath", "Grow", "Mangle", "Move", "Span", "nonstandard", "folder", "syshide"})
-        click(w, QString::fromLatin1(name));
-    click(w, QStringLiteral("Apply"));
+        clickButton(w, QString::fromLatin1(name));
+    clickButton(w, QStringLiteral("Apply"));
     const QStringList expected{QStringLiteral("1"),        QStringLiteral("9"),
                                QStringLiteral("6"),        QStringLiteral("new secret"),
                                QStringLiteral(".ZIP;.7Z"), QStringLiteral("FALSE"),
@@ -192,34 +182,34 @@ void ZipPrefsTest::openingMapsEachLine_data()
     };
     // Line 1: 1, 3, 4 select their entries; anything else leaves the list without a selection,
     // and "Apply" then writes 4.
-    row("action 1", with(d, 1, QStringLiteral("1")), "Action", 2, with(d, 1, QStringLiteral("1")));
-    row("action 3", with(d, 1, QStringLiteral("3")), "Action", 1, with(d, 1, QStringLiteral("3")));
-    row("action 2 is no entry", with(d, 1, QStringLiteral("2")), "Action", -1, d);
-    row("action 0 is no entry", with(d, 1, QStringLiteral("0")), "Action", -1, d);
+    row("action 1", withLine(d, 1, QStringLiteral("1")), "Action", 2, withLine(d, 1, QStringLiteral("1")));
+    row("action 3", withLine(d, 1, QStringLiteral("3")), "Action", 1, withLine(d, 1, QStringLiteral("3")));
+    row("action 2 is no entry", withLine(d, 1, QStringLiteral("2")), "Action", -1, d);
+    row("action 0 is no entry", withLine(d, 1, QStringLiteral("0")), "Action", -1, d);
     // Line 3 outside 0..6: no selection, "Apply" writes 3.
-    row("priority 0", with(d, 3, QStringLiteral("0")), "Priority", 0,
-        with(d, 3, QStringLiteral("0")));
-    row("priority 7", with(d, 3, QStringLiteral("7")), "Priority", -1, d);
-    row("priority -1", with(d, 3, QStringLiteral("-1")), "Priority", -1, d);
+    row("priority 0", withLine(d, 3, QStringLiteral("0")), "Priority", 0,
+        withLine(d, 3, QStringLiteral("0")));
+    row("priority 7", withLine(d, 3, QStringLiteral("7")), "Priority", -1, d);
+    row("priority -1", withLine(d, 3, QStringLiteral("-1")), "Priority", -1, d);
     // The slider cannot go past its ends.
-    row("factor 12", with(d, 2, QStringLiteral("12")), "Rate", 9, with(d, 2, QStringLiteral("9")));
+    row("factor 12", withLine(d, 2, QStringLiteral("12")), "Rate", 9, withLine(d, 2, QStringLiteral("9")));
     // A password of blanks is a password.
-    row("blank password", with(d, 4, QStringLiteral("   ")), "Password", true,
-        with(d, 4, QStringLiteral("   ")));
-    row("empty suffixes", with(d, 5, QString()), "Store", false, with(d, 5, QString()));
+    row("blank password", withLine(d, 4, QStringLiteral("   ")), "Password", true,
+        withLine(d, 4, QStringLiteral("   ")));
+    row("empty suffixes", withLine(d, 5, QString()), "Store", false, withLine(d, 5, QString()));
     // Only the exact text "TRUE" ticks a box.
-    row("true in lower case", with(d, 7, QStringLiteral("true")), "RelPath", false,
-        with(d, 7, QStringLiteral("FALSE")));
-    row("TRUE after a blank", with(d, 8, QStringLiteral(" TRUE")), "Grow", false,
-        with(d, 8, QStringLiteral("FALSE")));
-    row("TRUE", with(d, 6, QStringLiteral("TRUE")), "Path", true,
-        with(d, 6, QStringLiteral("TRUE")));
+    row("true in lower case", withLine(d, 7, QStringLiteral("true")), "RelPath", false,
+        withLine(d, 7, QStringLiteral("FALSE")));
+    row("TRUE after a blank", withLine(d, 8, QStringLiteral(" TRUE")), "Grow", false,
+        withLine(d, 8, QStringLiteral("FALSE")));
+    row("TRUE", withLine(d, 6, QStringLiteral("TRUE")), "Path", true,
+        withLine(d, 6, QStringLiteral("TRUE")));
     // Line 13: 0, 1, 2 select; any other value keeps "Leave target media as-is".
-    row("media 2", with(d, 13, QStringLiteral("2")), "wipe", true,
-        with(d, 13, QStringLiteral("2")));
-    row("media 5", with(d, 13, QStringLiteral("5")), "asis", true, d);
-    row("log file", with(d, 16, QStringLiteral("/tmp/l.txt")), "Log", true,
-        with(d, 16, QStringLiteral("/tmp/l.txt")));
+    row("media 2", withLine(d, 13, QStringLiteral("2")), "wipe", true,
+        withLine(d, 13, QStringLiteral("2")));
+    row("media 5", withLine(d, 13, QStringLiteral("5")), "asis", true, d);
+    row("log file", withLine(d, 16, QStringLiteral("/tmp/l.txt")), "Log", true,
+        withLine(d, 16, QStringLiteral("/tmp/l.txt")));
     // Extra lines are dropped at the next write.
     row("extra lines", QStringList(d) << QStringLiteral("extra"), "Action", 0, d);
 }
@@ -242,31 +232,31 @@ void ZipPrefsTest::openingMapsEachLine()
         QCOMPARE(slider->value(), shown.toInt());
     else
         QCOMPARE(qobject_cast<QAbstractButton *>(c)->isChecked(), shown.toBool());
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(applied));
 }
 
 void ZipPrefsTest::textsWhoseBoxIsClearedAreNotWritten()
 {
-    QVERIFY(writeBytes(path(), crlfLines(with(kDefaults, 4, QStringLiteral("secret")))));
+    QVERIFY(writeBytes(path(), crlfLines(withLine(kDefaults, 4, QStringLiteral("secret")))));
     TZip w(path());
     // Unticking the password writes an empty line, though the edit still holds the password.
-    click(w, QStringLiteral("Password"));
+    clickButton(w, QStringLiteral("Password"));
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("PassText"))->text(), QStringLiteral("secret"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
     // ... and the password is gone the next time.
     {
         TZip next(path());
         QVERIFY(control<QLineEdit>(next, QStringLiteral("PassText"))->text().isEmpty());
         // Ticking "Encrypt with password:" without typing one still writes an empty line.
-        click(next, QStringLiteral("Password"));
+        clickButton(next, QStringLiteral("Password"));
         // "Don't compress ..." ticked with an empty list writes an empty line 5.
         control<QLineEdit>(next, QStringLiteral("StoreText"))->clear();
         // A log file chosen while "Interactive" is selected is not written.
         control<QLineEdit>(next, QStringLiteral("LogText"))->setText(QStringLiteral("/tmp/x.txt"));
-        click(next, QStringLiteral("Apply"));
-        QCOMPARE(readBytes(path()), crlfLines(with(kDefaults, 5, QString())));
+        clickButton(next, QStringLiteral("Apply"));
+        QCOMPARE(readBytes(path()), crlfLines(withLine(kDefaults, 5, QString())));
     }
 }
 
@@ -275,24 +265,24 @@ void ZipPrefsTest::cancelAfterApplyKeepsWhatApplyWrote()
     TZip w(path());
     w.show();
     control<QSlider>(w, QStringLiteral("Rate"))->setValue(7);
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QVERIFY(w.isVisible()); // "Apply" keeps the dialog open
     control<QSlider>(w, QStringLiteral("Rate"))->setValue(1);
-    click(w, QStringLiteral("Cancel"));
+    clickButton(w, QStringLiteral("Cancel"));
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
-    QCOMPARE(readBytes(path()), crlfLines(with(kDefaults, 2, QStringLiteral("7"))));
+    QCOMPARE(readBytes(path()), crlfLines(withLine(kDefaults, 2, QStringLiteral("7"))));
 }
 
 void ZipPrefsTest::okWritesAndEnds()
 {
     TZip w(path());
     w.show();
-    click(w, QStringLiteral("Mangle"));
-    click(w, QStringLiteral("OK"));
+    clickButton(w, QStringLiteral("Mangle"));
+    clickButton(w, QStringLiteral("OK"));
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(readBytes(path()), crlfLines(with(kDefaults, 9, QStringLiteral("TRUE"))));
+    QCOMPARE(readBytes(path()), crlfLines(withLine(kDefaults, 9, QStringLiteral("TRUE"))));
 }
 
 void ZipPrefsTest::writeFailureShowsTheErrorAndOkStaysOpen()
@@ -302,14 +292,14 @@ void ZipPrefsTest::writeFailureShowsTheErrorAndOkStaysOpen()
     TZip w(unwritable);
     w.show();
     QVERIFY(boxes.boxes.empty()); // a missing file is no error
-    click(w, QStringLiteral("OK"));
+    clickButton(w, QStringLiteral("OK"));
     QVERIFY(w.isVisible());
     QCOMPARE(boxes.boxes.size(), size_t(1));
     const auto &box = boxes.boxes.front();
     QCOMPARE(box.caption, QStringLiteral("Orvanta Zip Setup"));
     QCOMPARE(box.icon, hb::platform::MsgIcon::Error);
     QVERIFY2(box.text.contains(unwritable), qPrintable(box.text));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(boxes.boxes.size(), size_t(2));
     QVERIFY(w.isVisible());
 }
@@ -368,7 +358,7 @@ void ZipPrefsTest::timerEnablesDependentControls()
     QVERIFY(w.enablingTimer()->isActive());
     for (const QString &d : dependents)
         QCOMPARE(control<QWidget>(w, d)->isEnabled(), !offAtStart);
-    click(w, driver);
+    clickButton(w, driver);
     w.updateEnabledStates(); // one tick of the timer
     for (const QString &d : dependents)
         QCOMPARE(control<QWidget>(w, d)->isEnabled(), offAtStart);
@@ -382,30 +372,30 @@ void ZipPrefsTest::timerEnablesDependentControls()
 void ZipPrefsTest::logFileDialogFillsTheEdit()
 {
     TZip w(path());
-    click(w, QStringLiteral("Log"));
+    clickButton(w, QStringLiteral("Log"));
     w.updateEnabledStates();
     QString answer = QStringLiteral("/home/u/zip log.txt");
     w.setLogFileChooser([&](QWidget *) { return answer; });
-    click(w, QStringLiteral("LogBrowse"));
+    clickButton(w, QStringLiteral("LogBrowse"));
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("LogText"))->text(), answer);
     answer.clear(); // the dialog cancelled: the edit keeps its text
-    click(w, QStringLiteral("LogBrowse"));
+    clickButton(w, QStringLiteral("LogBrowse"));
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("LogText"))->text(),
              QStringLiteral("/home/u/zip log.txt"));
-    click(w, QStringLiteral("Apply"));
+    clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()),
-             crlfLines(with(kDefaults, 16, QStringLiteral("/home/u/zip log.txt"))));
+             crlfLines(withLine(kDefaults, 16, QStringLiteral("/home/u/zip log.txt"))));
 }
 
 void ZipPrefsTest::barButtonsShowTheirPages()
 {
     TZip w(path());
     QCOMPARE(w.currentPage(), 0);
-    click(w, QStringLiteral("barSpan"));
+    clickButton(w, QStringLiteral("barSpan"));
     QCOMPARE(w.currentPage(), 2);
-    click(w, QStringLiteral("barSwitches"));
+    clickButton(w, QStringLiteral("barSwitches"));
     QCOMPARE(w.currentPage(), 1);
-    click(w, QStringLiteral("barGeneral"));
+    clickButton(w, QStringLiteral("barGeneral"));
     QCOMPARE(w.currentPage(), 0);
 }
 

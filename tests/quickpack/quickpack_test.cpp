@@ -5,6 +5,7 @@
 #include "common/productkey.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
+#include "tests/support/dialogtest.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,34 +21,10 @@
 using namespace hb::quickpack;
 using namespace hb::platform;
 
-namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QByteArray crlf(const QStringList &lines)
-{
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toUtf8() + "\r\n";
-    return out;
-}
-
-bool touch(const QString &path, const QByteArray &data = "x")
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-template <typename T> T *control(const QWidget &w, const char *name)
-{
-    return w.findChild<T *>(QString::fromLatin1(name));
-}
-
-} // namespace
+using hb::test::control;
+using hb::test::crlfLines;
+using hb::test::readBytes;
+using hb::test::writeBytes;
 
 class QuickPackTest : public QObject
 {
@@ -147,7 +124,7 @@ void QuickPackTest::sourcesAreSortedByTheDirectoryAttribute()
     QFETCH(bool, recursive);
     QVERIFY(QDir().mkpath(work() + QStringLiteral("dir one")));
     QVERIFY(QDir().mkpath(work() + QStringLiteral("dir2")));
-    QVERIFY(touch(work() + QStringLiteral("f.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("f.txt")));
     QVERIFY(QFile::link(work() + QStringLiteral("dir2"), work() + QStringLiteral("link to dir")));
     const QStringList sources{work() + QStringLiteral("f.txt"), work() + QStringLiteral("dir one"),
                               work() + QStringLiteral("missing.txt"),
@@ -163,7 +140,7 @@ void QuickPackTest::sourcesAreSortedByTheDirectoryAttribute()
 void QuickPackTest::okWritesStateAndListAndRunsTheEngine()
 {
     QVERIFY(QDir().mkpath(work() + QStringLiteral("photos/2001")));
-    QVERIFY(touch(work() + QStringLiteral("notes.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("notes.txt")));
     const QStringList sources{work() + QStringLiteral("notes.txt"),
                               work() + QStringLiteral("photos")};
     QuickPack job(sources, own(), standIn());
@@ -183,13 +160,13 @@ void QuickPackTest::okWritesStateAndListAndRunsTheEngine()
     QCOMPARE(command[3], own() + QStringLiteral("hbpacker.hbs"));
     const QString zip = work() + QStringLiteral("notes.zip");
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlf({zip, sources[1], QStringLiteral("$"), QStringLiteral("$"), sources[0],
+             crlfLines({zip, sources[1], QStringLiteral("$"), QStringLiteral("$"), sources[0],
                    QStringLiteral("$")}));
     // The list file is deleted after the engine ended; the state file remembers the choices.
     QVERIFY(!QFile::exists(command[2]));
     QVERIFY(listFilesLeft().isEmpty());
     QCOMPARE(readBytes(own() + QStringLiteral("shellext.hbs")),
-             crlf({QStringLiteral("FALSE"), QStringLiteral("TRUE"), work()}));
+             crlfLines({QStringLiteral("FALSE"), QStringLiteral("TRUE"), work()}));
 }
 
 void QuickPackTest::recursiveOffCompressesFoldersWithoutSubfolders()
@@ -200,7 +177,7 @@ void QuickPackTest::recursiveOffCompressesFoldersWithoutSubfolders()
     control<QCheckBox>(w, "Tree")->click();
     control<QPushButton>(w, "OK")->click();
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlf({work() + QStringLiteral("src.zip"), QStringLiteral("$"),
+             crlfLines({work() + QStringLiteral("src.zip"), QStringLiteral("$"),
                    work() + QStringLiteral("src"), QStringLiteral("$"), QStringLiteral("$")}));
     QCOMPARE(readState(own() + QStringLiteral("shellext.hbs")).tree, false);
     // The next run opens with the box cleared.
@@ -211,9 +188,9 @@ void QuickPackTest::recursiveOffCompressesFoldersWithoutSubfolders()
 
 void QuickPackTest::dropModeUsesTheZipDroppedOn()
 {
-    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/elsewhere/\r\n"));
+    QVERIFY(writeBytes(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/elsewhere/\r\n"));
     QVERIFY(QDir().mkpath(work() + QStringLiteral("target")));
-    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
     const QString zip = work() + QStringLiteral("target/dropped on.zip");
     QuickPack job({QStringLiteral("$"), zip, work() + QStringLiteral("a.txt")}, own(), standIn());
     QVERIFY(job.dropMode());
@@ -226,17 +203,17 @@ void QuickPackTest::dropModeUsesTheZipDroppedOn()
     QVERIFY(control<QPushButton>(w, "Browse")->isHidden());
     control<QPushButton>(w, "OK")->click();
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlf({zip, QStringLiteral("$"), QStringLiteral("$"), work() + QStringLiteral("a.txt"),
+             crlfLines({zip, QStringLiteral("$"), QStringLiteral("$"), work() + QStringLiteral("a.txt"),
                    QStringLiteral("$")}));
     // The zip's folder becomes the previous folder; the hidden box keeps its state.
     QCOMPARE(
         readBytes(own() + QStringLiteral("shellext.hbs")),
-        crlf({QStringLiteral("TRUE"), QStringLiteral("TRUE"), work() + QStringLiteral("target/")}));
+        crlfLines({QStringLiteral("TRUE"), QStringLiteral("TRUE"), work() + QStringLiteral("target/")}));
 }
 
 void QuickPackTest::folderUsedPreviously()
 {
-    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/previous/\r\n"));
+    QVERIFY(writeBytes(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n/previous/\r\n"));
     QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
     TContextZip w(&job);
     auto *zipName = control<QLineEdit>(w, "zipName");
@@ -253,7 +230,7 @@ void QuickPackTest::folderUsedPreviously()
 
 void QuickPackTest::editedTargetBecomesThePreviousFolder()
 {
-    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
     QVERIFY(QDir().mkpath(work() + QStringLiteral("other")));
     {
         QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
@@ -272,12 +249,12 @@ void QuickPackTest::stateFileRules()
 {
     const QString path = own() + QStringLiteral("shellext.hbs");
     QCOMPARE(readState(path), QuickPackState{}); // missing: Tree ticked, enh cleared
-    QVERIFY(touch(path, "true\r\nTRUE\r\n"));
+    QVERIFY(writeBytes(path, "true\r\nTRUE\r\n"));
     QuickPackState s = readState(path);
     QCOMPARE(s.enh, false);
     QCOMPARE(s.tree, true);
     QCOMPARE(s.previousFolder, QString());
-    QVERIFY(touch(path, "TRUE\n")); // LF line ends, missing lines read as empty
+    QVERIFY(writeBytes(path, "TRUE\n")); // LF line ends, missing lines read as empty
     QCOMPARE(readState(path), (QuickPackState{true, false, QString()}));
     QVERIFY(writeState(path, {false, true, QStringLiteral("/a b/")}));
     QCOMPARE(readBytes(path), QByteArray("FALSE\r\nTRUE\r\n/a b/\r\n"));
@@ -285,7 +262,7 @@ void QuickPackTest::stateFileRules()
 
 void QuickPackTest::engineMissing()
 {
-    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
     ZipEngine engine = standIn();
     engine.engine = own() + QStringLiteral("ExecutableEngine/hbpacker");
     std::vector<MessageBoxRequest> boxes;
@@ -308,7 +285,7 @@ void QuickPackTest::engineMissing()
     const QStringList left = listFilesLeft();
     QCOMPARE(left.size(), 1);
     QCOMPARE(readBytes(own() + left[0]),
-             crlf({work() + QStringLiteral("a.zip"), QStringLiteral("$"), QStringLiteral("$"),
+             crlfLines({work() + QStringLiteral("a.zip"), QStringLiteral("$"), QStringLiteral("$"),
                    work() + QStringLiteral("a.txt"), QStringLiteral("$")}));
 }
 
@@ -327,7 +304,7 @@ void QuickPackTest::cancelWritesNothing()
 
 void QuickPackTest::saveAsStartsInThePreviousFolder()
 {
-    QVERIFY(touch(own() + QStringLiteral("shellext.hbs"), "FALSE\r\nTRUE\r\n/previous/\r\n"));
+    QVERIFY(writeBytes(own() + QStringLiteral("shellext.hbs"), "FALSE\r\nTRUE\r\n/previous/\r\n"));
     QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
     TContextZip w(&job);
     QString startedIn;
@@ -370,7 +347,7 @@ void QuickPackTest::engineValuesComeFromTheProductKey()
     QCOMPARE(e.settings, QStringLiteral("/s/hbpacker.hbs"));
     QCOMPARE(e.setup, QStringLiteral("/s/hbpackcfg"));
 
-    QVERIFY(touch(work() + QStringLiteral("a.txt")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
     QuickPack job({work() + QStringLiteral("a.txt")}, own(), ZipEngine::fromRegistry());
     QCOMPARE(job.compress(work() + QStringLiteral("a.zip"), false, true), QuickPack::Result::Done);
     QCOMPARE(recordedCommand().value(3), QStringLiteral("/s/hbpacker.hbs"));

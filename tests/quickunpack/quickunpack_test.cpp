@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "tests/support/dialogtest.h"
 #include "tests/support/testinstall.h"
 
 #include <QCheckBox>
@@ -28,30 +29,10 @@ using namespace hb::platform;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QByteArray crlf(const QStringList &lines)
-{
-    QByteArray out;
-    for (const QString &l : lines)
-        out += l.toUtf8() + "\r\n";
-    return out;
-}
-
-bool touch(const QString &path, const QByteArray &data = "x")
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-template <typename T> T *control(const QWidget &w, const char *name)
-{
-    return w.findChild<T *>(QString::fromLatin1(name));
-}
+using hb::test::control;
+using hb::test::crlfLines;
+using hb::test::readBytes;
+using hb::test::writeBytes;
 
 // Writes a zip with Python's zipfile: each name is an entry (a name ending with "/" a folder).
 bool makeZip(const QString &path, const QStringList &names)
@@ -158,7 +139,7 @@ void QuickUnpackTest::aZipIsWhatTheLibraryCanCount()
         ++boxes;
         return MessageBoxAnswer{};
     });
-    QVERIFY(touch(work() + QStringLiteral("text.zip"), "not a zip at all\r\n"));
+    QVERIFY(writeBytes(work() + QStringLiteral("text.zip"), "not a zip at all\r\n"));
     QVERIFY(!isZipFile(work() + QStringLiteral("text.zip"), lib));
     QVERIFY(!isZipFile(work() + QStringLiteral("missing.zip"), lib));
     QVERIFY(!isZipFile(work(), lib));
@@ -172,7 +153,7 @@ void QuickUnpackTest::aZipIsWhatTheLibraryCanCount()
     TContextUnzip w(&job);
     control<QPushButton>(w, "OK")->click();
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlf({zip, m_work->path(), QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
+             crlfLines({zip, m_work->path(), QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
                    QStringLiteral("a/*.*"), QStringLiteral(".hidden/*.*"), QStringLiteral("$")}));
 }
 
@@ -201,11 +182,11 @@ void QuickUnpackTest::okWritesOneJobPerZipAndRunsTheEngine()
     QCOMPARE(command[3], own() + QStringLiteral("hbunpacker.hbs"));
     QCOMPARE(
         readBytes(record() + QStringLiteral("list.txt")),
-        crlf({first, target, QStringLiteral("*.*"), QStringLiteral("docs/*.*"), QStringLiteral("$"),
+        crlfLines({first, target, QStringLiteral("*.*"), QStringLiteral("docs/*.*"), QStringLiteral("$"),
               second, target, QStringLiteral("a/b/*.*"), QStringLiteral("$")}));
     QVERIFY(listFilesLeft().isEmpty());
     QCOMPARE(readBytes(own() + QStringLiteral("shellunz.hbs")),
-             crlf({QStringLiteral("FALSE"), target + QLatin1Char('/')}));
+             crlfLines({QStringLiteral("FALSE"), target + QLatin1Char('/')}));
 }
 
 void QuickUnpackTest::pathsThatAreNoZipFilesAreSkipped()
@@ -228,7 +209,7 @@ void QuickUnpackTest::pathsThatAreNoZipFilesAreSkipped()
 
 void QuickUnpackTest::proposalAndFolderUsedPreviously()
 {
-    QVERIFY(touch(own() + QStringLiteral("shellunz.hbs"), "TRUE\r\n/previous/place/\r\n"));
+    QVERIFY(writeBytes(own() + QStringLiteral("shellunz.hbs"), "TRUE\r\n/previous/place/\r\n"));
     QuickUnpack job({QStringLiteral("/other/second.zip")}, own(), standIn(), fakeReader());
     TContextUnzip w(&job);
     auto *folder = control<QLineEdit>(w, "folderName");
@@ -250,12 +231,12 @@ void QuickUnpackTest::missingTargetFolderIsMade()
     control<QPushButton>(w, "OK")->click();
     QVERIFY(QFileInfo(target).isDir());
     QVERIFY(readBytes(record() + QStringLiteral("list.txt"))
-                .startsWith(crlf({work() + QStringLiteral("first.zip"), target})));
+                .startsWith(crlfLines({work() + QStringLiteral("first.zip"), target})));
 }
 
 void QuickUnpackTest::targetThatCannotBeAFolder()
 {
-    QVERIFY(touch(work() + QStringLiteral("a file")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a file")));
     std::vector<MessageBoxRequest> boxes;
     auto previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
         boxes.push_back(r);
@@ -351,7 +332,7 @@ void QuickUnpackTest::stateFileRules()
 {
     const QString path = own() + QStringLiteral("shellunz.hbs");
     QCOMPARE(readState(path), QuickUnpackState{});
-    QVERIFY(touch(path, "True\n/x/\n"));
+    QVERIFY(writeBytes(path, "True\n/x/\n"));
     QCOMPARE(readState(path), (QuickUnpackState{false, QStringLiteral("/x/")}));
     QVERIFY(writeState(path, {true, QStringLiteral("/a b/")}));
     QCOMPARE(readBytes(path), QByteArray("TRUE\r\n/a b/\r\n"));
@@ -370,7 +351,7 @@ void QuickUnpackTest::endToEndWithTheRealEngine()
         QSKIP("python3 is needed to write the test zips");
     const QString settings = sandbox.engineFolder() + QStringLiteral("hbunpacker.hbs");
     // Extract all, always overwrite, keep folder names, no new folders.
-    QVERIFY(touch(settings, "1\r\n3\r\nTRUE\r\n3\r\n\r\nTRUE\r\nFALSE\r\n$\r\n\r\n"));
+    QVERIFY(writeBytes(settings, "1\r\n3\r\nTRUE\r\n3\r\n\r\nTRUE\r\nFALSE\r\n$\r\n\r\n"));
     const UnzipEngine engine{sandbox.engineFolder() + QStringLiteral("hbunpacker"), settings,
                              sandbox.engineFolder() + QStringLiteral("hbunpackcfg")};
     const QStringList libraries{sandbox.installFolder()};

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the editor tests share: settings files as bytes, controls by their names, boxes answered.
+// What the dialog tests share: text files as bytes, controls by their names, boxes answered.
 #pragma once
 
 #include "platform/messagebox.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFile>
 #include <QStringList>
 #include <QWidget>
+
+#include <QtTest>
 
 #include <vector>
 
@@ -21,7 +24,7 @@ inline QByteArray crlfLines(const QStringList &lines)
     return out;
 }
 
-inline bool writeBytes(const QString &path, const QByteArray &data)
+inline bool writeBytes(const QString &path, const QByteArray &data = "x")
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
@@ -36,6 +39,25 @@ inline QByteArray readBytes(const QString &path)
 template <typename T> T *control(const QWidget &window, const QString &name)
 {
     return window.findChild<T *>(name);
+}
+template <typename T> T *control(const QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QString::fromLatin1(name));
+}
+
+// lines with line lineNumber (1-based) replaced by value.
+inline QStringList withLine(QStringList lines, int lineNumber, const QString &value)
+{
+    lines[lineNumber - 1] = value;
+    return lines;
+}
+
+// Clicks the named button; a missing one fails the test.
+inline void clickButton(const QWidget &window, const QString &name)
+{
+    auto *b = control<QAbstractButton>(window, name);
+    QVERIFY2(b, qPrintable(name));
+    b->click();
 }
 
 // Answers every box with OK and remembers it, for the life of the object.
