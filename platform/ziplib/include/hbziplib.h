@@ -116,6 +116,9 @@ enum HbZipOperation {
 #define HB_OPT_INCLUDE_SYS_HIDDEN 0x0080u /* IncludeSysHiddenFlag (writer) */
 #define HB_OPT_QUIET 0x0100u            /* QuietFlag: no informational messages (3 and 13) */
 #define HB_OPT_TEST 0x0200u             /* TestFlag: operation 8 tests instead of extracting */
+#define HB_OPT_NO_WAIT 0x0400u          /* do not wait for another reader or writer of the zip:
+                                           answer HB_ZE_BUSY at once (callers on a user-interface
+                                           thread) */
 
 /* ZipFormats (writer) */
 #define HB_FMT_ENCRYPT 0x0001u
@@ -204,7 +207,10 @@ enum HbZipAnswer {
 /* Progress: itemText is a 9-character word ("Testing: ", "Extract: ", "Adding:  ", "Deleting:")
  * followed by the entry name (the major callback gets the zip path instead). percent is 0..100.
  * A non-zero answer cancels (the minor callback's only with HB_USO_MINORCANCEL). Callbacks run
- * only on the thread that called the entry, one at a time. */
+ * only on the thread that called the entry, one at a time.
+ * While an operation waits for the zip's lock, the minor callback gets "Waiting: " + the zip path
+ * (percent 0) and the major callback the zip path, about every 100 ms; a non-zero answer of either
+ * ends the wait with HB_ZE_ABORT, HB_USO_MINORCANCEL or not. */
 typedef int (*HbProgressCallback)(void *user, const char *itemText, int percent);
 typedef int (*HbMessageCallback)(void *user, int number, int boxType, int64_t param1,
                                  int64_t param2, char *text, size_t textSize, char *title,
@@ -237,8 +243,40 @@ typedef int (*HbMessageCallback)(void *user, int number, int boxType, int64_t pa
 #define HB_ATTR_DIRECTORY 0x10u
 #define HB_ATTR_ARCHIVE 0x20u
 
+/* ---- Locking ----------------------------------------------------------------------------------
+ * One writer at a time, and readers never see a half-written zip: every writing operation holds
+ * an exclusive flock() on the zip file from its first read to its last write, every reading
+ * operation a shared one (advisory locks on the zip itself, never a lock file beside it; they work
+ * between processes and between threads of one process). While an operation waits for the lock it
+ * stays cancellable through its minor callback, whose item text is "Waiting: " + the zip path;
+ * with HB_OPT_NO_WAIT it answers HB_ZE_BUSY at once instead.
+ */
+
+/* ---- Exact items -------------------------------------------------------------------------------
+ * exactItems, when not null, replaces lpszFileSpec (extract, test) and lpszItemList (add, update,
+ * delete). It is a list of zero-ended strings ended by an empty string ("Na.txt\0Fdocs/\0\0").
+ * The first byte of each string is its kind; the rest is taken byte for byte: no quotes, no
+ * wildcards, no escapes, so any name a zip or a file system holds can be named.
+ *
+ *  kind             reading (extract, test) and delete        compressing (add, update)
+ *  HB_ITEM_NAME 'N' the entry of exactly this name; a name    the file-system path as it is: a file
+ *                   ending in "/" is a stored folder entry    or a link; a folder gives the files
+ *                   (extraction creates the folder)           directly inside it
+ *  HB_ITEM_FILES 'F' the files stored directly in the folder   the files directly inside the folder
+ *                   named by the rest: "" the top level,      at that path
+ *                   else the folder's name ending in "/"
+ *  HB_ITEM_TREE 'T' every entry at or beneath that folder     the folder and everything beneath it
+ *                   ("" every entry)
+ * RecurseFlag is ignored when exactItems is set: the kinds say it per item. Every item that
+ * matches nothing is reported by name in a warning; the run goes on with the others and returns
+ * HB_ZE_NONE only when nothing matched at all.
+ */
+#define HB_ITEM_NAME 'N'
+#define HB_ITEM_FILES 'F'
+#define HB_ITEM_TREE 'T'
+
 /* ---- The command record ------------------------------------------------------------------- */
-#define HB_ZIP_COMMAND_VERSION 1
+#define HB_ZIP_COMMAND_VERSION 2
 
 typedef struct HbZipCommand {
     uint32_t structSize; /* sizeof(HbZipCommand): the library refuses other sizes (HB_ZE_PARMS) */
@@ -264,6 +302,9 @@ typedef struct HbZipCommand {
     uint32_t overwriteReadOnly;  /* non-zero: read-only files may be replaced */
     uint32_t preserveFolders;    /* non-zero: stored folders are recreated below the destination */
     uint32_t dosifyNames;        /* non-zero: every path component becomes a short 8.3 name */
+
+    /* Exact items of both components (see "Exact items" above); null: the quoted lists apply */
+    const char *exactItems;
 
     /* Writer (TZipFile), kept here so that both libraries share one record */
     const char *lpszItemList;
