@@ -49,7 +49,15 @@ extern "C" {
  *                                                         unless HB_ZSO_SKIPLOCKEDFILES skips it
  *                                                         with a warning
  *   encryption asked for without a password           ... HB_ZE_PARMS (16)
- *   a spanning request (HB_MV_USEMULTI)               ... HB_ZE_MVPARMS (20)
+ *   a spanning request (HB_MV_USEMULTI) for a zip whose folder lies on a removable medium
+ *   (writing across media is not available)           ... HB_ZE_MVPARMS (20); for any other
+ *                                                         target the zip is written as one
+ *                                                         ordinary file and the media options
+ *                                                         (HB_MV_FORMAT, HB_MV_WIPE,
+ *                                                         HB_MV_SUBDIR, HB_MV_SYSHIDE,
+ *                                                         HB_MV_CDFIRST) are ignored
+ *   a spanning request when the mount table cannot be read
+ *                                                     ... HB_ZE_MVPARM (19)
  *   a repair that finds no entry                      ... HB_ZE_FORM (3)
  * Whatever fails or is cancelled, the zip stays byte for byte as it was: a new file is written
  * beside it and renamed over it when complete; growth (HB_OPT_GROW_EXISTING) writes in place and
@@ -132,7 +140,9 @@ enum HbZipOperation {
 #define HB_ZSO_MINORCANCEL 0x0002u
 #define HB_ZSO_MANGLELONGNAMES 0x0004u
 #define HB_ZSO_SKIPLOCKEDFILES 0x0008u
-/* wMultiVolControl (writer) */
+/* wMultiVolControl (writer). HB_MV_USEMULTI asks for volumes across removable media; the other
+ * bits say how each medium is prepared. Whether the zip's folder is on a removable medium is
+ * decided from the kernel's mount table and sysfs (platform/mounts). */
 #define HB_MV_USEMULTI 0x0001u
 #define HB_MV_FORMAT 0x0002u
 #define HB_MV_WIPE 0x0004u

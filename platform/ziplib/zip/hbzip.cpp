@@ -15,6 +15,7 @@
 #include "platform/ziplib/zip/pipeline.h"
 #include "platform/ziplib/zip/repair.h"
 #include "platform/ziplib/zip/sources.h"
+#include "platform/ziplib/zip/targetmedia.h"
 #include "platform/ziplib/zip/zipwriter.h"
 
 #include <fcntl.h>
@@ -452,11 +453,11 @@ extern "C" __attribute__((visibility("default"))) int hbzip(HbZipCommand *cmd, i
         if (operation != HB_OP_ADD && operation != HB_OP_ADD_EXISTING &&
             operation != HB_OP_UPDATE && operation != HB_OP_DELETE)
             return HB_ZE_PARMS;
-        // Spanning across removable media is a piece of work of its own; until it is in, a
-        // spanning request is refused with the multi-volume parameter code.
-        if (cmd->wMultiVolControl & HB_MV_USEMULTI) {
-            msg.error(HB_ZE_MVPARMS, "writing a zip file across several media is not available");
-            return HB_ZE_MVPARMS;
+        // A spanning request writes one ordinary zip unless the target is on a removable medium
+        // (targetmedia.h).
+        if (const ZipError e = checkSpanningTarget(*cmd)) {
+            msg.error(e.code, e.text, e.sysErrno);
+            return e.code;
         }
         if (operation == HB_OP_ADD_EXISTING && (cmd->Options & (HB_OPT_FIX | HB_OPT_FIX_HARDER)))
             return repairArchive(cmd, msg);

@@ -277,7 +277,6 @@ TEST(ZipOperations, ErrorCodesTable)
         {"add empty list", HB_OP_ADD, zip, "", 0, 0, HB_ZE_NONE},
         {"not a zip", HB_OP_ADD, dir + "/notzip.zip", "\"" + dir + "/src/a.txt\"", 0, 0,
          HB_ZE_FORM},
-        {"spanning", HB_OP_ADD, zip, "\"" + dir + "/src/a.txt\"", 0, HB_MV_USEMULTI, HB_ZE_MVPARMS},
         {"no zip name", HB_OP_ADD, "", "\"" + dir + "/src/a.txt\"", 0, 0, HB_ZE_PARMS},
     };
     const std::string before = readFile(zip);

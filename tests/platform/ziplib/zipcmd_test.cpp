@@ -80,7 +80,5 @@ TEST(ZipCmd, DrivesTheWriterWithEveryField)
     EXPECT_EQ(status, 0) << out;
     out = run("hbunzip 1 '" + base + "/w.zip'", &status);
     EXPECT_NE(out.find("count 1\n"), std::string::npos) << out;
-    out = run("hbzip 4 '" + base + "/w.zip' --lpszItemList=x --MV_USEMULTI", &status);
-    EXPECT_EQ(status, 20) << out;
     removeTree(base);
 }
