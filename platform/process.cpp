@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process.h"
 
+#include "platform/core/commandline.h"
 #include "platform/logging.h"
 
 #include <QFile>
@@ -8,222 +9,75 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace hb::platform {
 
 namespace {
 
-bool isBlank(QChar c)
+std::vector<std::string> toUtf8(const QStringList &list)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    std::vector<std::string> out;
+    out.reserve(size_t(list.size()));
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
 }
 
-ExitStatus statusFrom(int raw)
+QStringList fromUtf8(const std::vector<std::string> &list)
 {
-    ExitStatus status;
-    if (WIFEXITED(raw)) {
-        status.exited = true;
-        status.code = WEXITSTATUS(raw);
-    } else if (WIFSIGNALED(raw)) {
-        status.signal = WTERMSIG(raw);
-    }
-    return status;
+    QStringList out;
+    out.reserve(qsizetype(list.size()));
+    for (const std::string &s : list)
+        out.append(QString::fromStdString(s));
+    return out;
 }
 
-QString absoluteIn(const QString &path, const QString &folder)
+std::string pathBytes(const QString &path)
 {
-    if (path.startsWith(QLatin1Char('/')) || folder.isEmpty())
-        return path;
-    return folder.endsWith(QLatin1Char('/')) ? QString(folder + path)
-                                             : QString(folder + QLatin1Char('/') + path);
-}
-
-bool isExecutableFile(const QString &path)
-{
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(name.constData(), X_OK) == 0;
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
 QStringList splitCommandLine(const QString &commandLine)
 {
-    QStringList args;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    const qsizetype n = commandLine.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = commandLine.at(i);
-        if (!quoted && isBlank(c)) {
-            if (inArgument) {
-                args.append(current);
-                current.clear();
-                inArgument = false;
-            }
-            ++i;
-            continue;
-        }
-        inArgument = true;
-        if (c == QLatin1Char('\\')) {
-            qsizetype count = 0;
-            while (i < n && commandLine.at(i) == QLatin1Char('\\')) {
-                ++count;
-                ++i;
-            }
-            if (i < n && commandLine.at(i) == QLatin1Char('"')) {
-                current += QString(count / 2, QLatin1Char('\\'));
-                if (count % 2) {
-                    current += QLatin1Char('"');
-                    ++i;
-                }
-                // An even count leaves the quote to toggle quoting below.
-            } else {
-                current += QString(count, QLatin1Char('\\'));
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            ++i;
-            continue;
-        }
-        current += c;
-        ++i;
-    }
-    if (inArgument)
-        args.append(current);
-    return args;
+    return fromUtf8(hb::core::splitCommandLine(commandLine.toStdString()));
 }
 
 QString quoteArgument(const QString &argument)
 {
-    const bool needsQuotes = argument.isEmpty() || argument.contains(QLatin1Char(' ')) ||
-                             argument.contains(QLatin1Char('\t')) ||
-                             argument.contains(QLatin1Char('"'));
-    if (!needsQuotes)
-        return argument;
-    QString out = QStringLiteral("\"");
-    qsizetype backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-            out += c;
-        } else {
-            out += QString(backslashes, QLatin1Char('\\'));
-            out += c;
-        }
-        backslashes = 0;
-    }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    out += QLatin1Char('"');
-    return out;
+    return QString::fromStdString(hb::core::quoteArgument(argument.toStdString()));
 }
 
 QString joinCommandLine(const QStringList &arguments)
 {
-    QStringList quotedArgs;
-    quotedArgs.reserve(arguments.size());
-    for (const QString &a : arguments)
-        quotedArgs.append(quoteArgument(a));
-    return quotedArgs.join(QLatin1Char(' '));
+    return QString::fromStdString(hb::core::joinCommandLine(toUtf8(arguments)));
 }
 
 bool resolveUnquotedProgram(const QString &commandLine, const QString &baseFolder,
                             QString *program, QStringList *arguments)
 {
-    const QString line = commandLine.trimmed();
-    if (line.startsWith(QLatin1Char('"'))) {
-        const QStringList parts = splitCommandLine(line);
-        if (parts.isEmpty())
-            return false;
-        const QString candidate = absoluteIn(parts.first(), baseFolder);
-        if (!isExecutableFile(candidate))
-            return false;
-        *program = QFileInfo(candidate).absoluteFilePath();
-        *arguments = parts.mid(1);
-        return true;
-    }
-    // Try "a", "a b", "a b c" ... as Windows does with an unquoted path holding blanks.
-    qsizetype pos = 0;
-    while (pos <= line.size()) {
-        qsizetype blank = line.indexOf(QLatin1Char(' '), pos);
-        if (blank < 0)
-            blank = line.size();
-        const QString candidate = absoluteIn(line.left(blank), baseFolder);
-        if (isExecutableFile(candidate)) {
-            *program = QFileInfo(candidate).absoluteFilePath();
-            *arguments = splitCommandLine(line.mid(blank));
-            return true;
-        }
-        if (blank >= line.size())
-            break;
-        pos = blank + 1;
-    }
-    return false;
+    std::string path;
+    std::vector<std::string> args;
+    if (!hb::core::resolveCommandLine(commandLine.trimmed().toStdString(), pathBytes(baseFolder),
+                                      &path, &args))
+        return false;
+    *program = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    *arguments = fromUtf8(args);
+    return true;
 }
 
 StartResult startProgram(const QString &program, const QStringList &arguments,
                          const QString &workingFolder)
 {
-    StartResult result;
-    const QString path = absoluteIn(program, workingFolder);
-    std::vector<QByteArray> storage;
-    storage.reserve(static_cast<size_t>(arguments.size()) + 1);
-    storage.push_back(QFile::encodeName(path));
-    for (const QString &a : arguments)
-        storage.push_back(a.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // No handle is inherited but the standard ones.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    QByteArray folder;
-    if (!workingFolder.isEmpty()) {
-        folder = QFile::encodeName(workingFolder);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        result.error = rc;
-        qCDebug(lcPlatform) << "cannot start" << path << rc;
-        return result;
-    }
-    result.pid = pid;
+    hb::core::StartOptions options;
+    options.workingFolder = pathBytes(workingFolder);
+    const StartResult result =
+        hb::core::startProcess(pathBytes(program), toUtf8(arguments), options);
+    if (!result.ok())
+        qCDebug(lcPlatform) << "cannot start" << program << result.error;
     return result;
 }
 
@@ -240,15 +94,7 @@ StartResult startCommandLine(const QString &commandLine, const QString &workingF
 
 ExitStatus waitForProgram(pid_t pid)
 {
-    int raw = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &raw, 0);
-        if (r == pid)
-            return statusFrom(raw);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return {};
-    }
+    return hb::core::waitForProcess(pid);
 }
 
 bool waitForProgram(pid_t pid, int timeoutMs, ExitStatus *status)
@@ -260,7 +106,7 @@ bool waitForProgram(pid_t pid, int timeoutMs, ExitStatus *status)
         const pid_t r = ::waitpid(pid, &raw, WNOHANG);
         if (r == pid) {
             if (status)
-                *status = statusFrom(raw);
+                *status = hb::core::exitStatusFrom(raw);
             return true;
         }
         if (r < 0 && errno != EINTR) {

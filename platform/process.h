@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Command lines and processes. Command lines are one string, split by the Windows rules; programs
-// are started directly (never through a shell), with stdin from /dev/null and no inherited
-// descriptor but 0, 1 and 2.
+// Command lines and processes for Qt programs: the rules and the start of platform/core
+// (commandline.h, spawn.h) with QString paths and arguments. Command lines are one string, split
+// by the Windows rules; programs are started directly (never through a shell), with stdin from
+// /dev/null and no inherited descriptor but 0, 1 and 2.
 #pragma once
+
+#include "platform/core/spawn.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,19 +25,15 @@ QString quoteArgument(const QString &argument);
 QString joinCommandLine(const QStringList &arguments);
 
 // For a program path that is not quoted and may hold blanks ("C:\Program Files\x.exe -a" on
-// Windows): tries the blank-separated prefixes of the command line from the shortest, each
+// Windows): tries the blank-separated prefixes of the command line from the longest, each
 // resolved against baseFolder when relative (never through PATH), and takes the first that is an
-// executable regular file. On success, *program is its absolute path and *arguments the rest
-// of the line split as above. Returns false when no prefix names a program.
+// executable regular file; a quoted program ends at its closing quote (hb::core::
+// resolveCommandLine). On success, *program is its absolute path and *arguments the rest of the
+// line split as above. Returns false when no prefix names a program.
 bool resolveUnquotedProgram(const QString &commandLine, const QString &baseFolder,
                             QString *program, QStringList *arguments);
 
-struct StartResult
-{
-    pid_t pid = -1;
-    int error = 0; // errno when the start failed
-    bool ok() const { return pid > 0; }
-};
+using StartResult = hb::core::StartResult;
 
 // Starts program (an absolute path, or relative to workingFolder) with the arguments; the working
 // folder is workingFolder, or the caller's when empty. The child must be waited for.
@@ -44,12 +43,7 @@ StartResult startProgram(const QString &program, const QStringList &arguments,
 // Splits the command line; the first argument is the program.
 StartResult startCommandLine(const QString &commandLine, const QString &workingFolder = {});
 
-struct ExitStatus
-{
-    bool exited = false; // false: ended by a signal, or the wait failed
-    int code = -1;       // exit code, when exited
-    int signal = 0;
-};
+using ExitStatus = hb::core::ExitStatus;
 
 // Waits for the child without a time-out.
 ExitStatus waitForProgram(pid_t pid);

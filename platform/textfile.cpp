@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/textfile.h"
 
+#include "platform/core/umask.h"
 #include "platform/folders.h"
 
 #include <QFile>
@@ -39,13 +40,6 @@ QString writeTarget(const QString &path)
         current = info.symLinkTarget();
     }
     return current;
-}
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -136,7 +130,7 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, FileError *err
         setError(error, errno, QStringLiteral("Cannot write ") + quoted(path));
         return false;
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~hb::core::currentUmask());
     (void)::fchmod(fd, mode);
     bool ok = writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
     int code = ok ? 0 : errno;

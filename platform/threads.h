@@ -8,13 +8,22 @@
 namespace hb::platform {
 
 // Priorities of the system's settings files: 0 "Time Critical", 1 "Highest", 2 "Higher",
-// 3 "Normal", 4 "Lower", 5 "Lowest", 6 "Idle". Applies to the calling thread only:
-// 3 is nice 0, 4 is +5, 5 is +10, 6 is SCHED_IDLE; 0, 1, 2 ask for -10, -5, -2 and stay at 0 when
-// the system refuses. Values outside 0..6 act as 3. Returns false when the system refused.
+// 3 "Normal", 4 "Lower", 5 "Lowest", 6 "Idle". They move from the nice value the process had when
+// it started (startNice()), so a program started with "nice -n 10" keeps 10 for normal:
+// 3 keeps it, 4 is +5, 5 is +10, 6 is SCHED_IDLE (with the weakest nice, 19); 0, 1, 2 ask for
+// -10, -5, -2. Nice values stay within -20..19; levels other than 6 keep the scheduling policy
+// the process started with. A higher priority goes no further than the
+// process may go (RLIMIT_NICE, privileges): the nearest permitted value on the way, else the start
+// value. Values outside 0..6 act as 3. Applies to the calling thread only; threads it starts
+// later inherit its value. Returns false when the thread did not get the value asked for.
 bool setCurrentThreadPriority(int priority);
 
-// The nice value the priority asks for (6 gives 19, the weakest nice, beside SCHED_IDLE).
-int niceForPriority(int priority);
+// The nice value the priority asks for, moved from base.
+int niceForPriority(int priority, int base);
+
+// The nice value of the process when it started (read when this library was loaded, on the
+// program's first thread).
+int startNice();
 
 // Reads back the calling thread's nice value and whether it runs under SCHED_IDLE.
 int currentThreadNice();

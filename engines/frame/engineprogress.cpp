@@ -105,9 +105,11 @@ void EngineController::togglePause()
 
 void EngineController::closeRequested()
 {
-    if (m_paused)
-        togglePause();
-    cancel();
+    // The cancel flag is set before the gate opens (for good), so a paused worker stops at the
+    // point where it waits instead of running on to the next one.
+    m_progress.cancel = true;
+    m_gate.cancel();
+    m_paused = false;
 }
 
 QString EngineController::cancelCaption() const

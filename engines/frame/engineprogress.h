@@ -88,7 +88,8 @@ public:
     void cancel();
     // "Pause" / "Resume".
     void togglePause();
-    // The window is closed while the worker runs: a paused worker is resumed, then cancelled.
+    // The window is closed while the worker runs: the run is cancelled; a paused worker leaves
+    // the gate it waits at as cancelled, without doing more work.
     void closeRequested();
 
     bool isPaused() const { return m_paused; }

@@ -3,6 +3,7 @@
 
 #include "platform/messagebox.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace hb::engines {
@@ -12,7 +13,7 @@ QString separatorWord()
     return QStringLiteral("kavel");
 }
 
-StartCheck checkArguments(const QStringList &arguments, int fileCount)
+StartCheck checkArguments(const QStringList &arguments, int fileCount, bool settingsFile)
 {
     if (arguments.value(0) != separatorWord())
         return StartCheck::NotForUser;
@@ -20,14 +21,25 @@ StartCheck checkArguments(const QStringList &arguments, int fileCount)
         const QString path = arguments.value(i);
         // A folder is not a directive file either.
         if (path.isEmpty() || !QFileInfo(path).isFile())
-            return StartCheck::DirectivesMissing;
+            return settingsFile && i == fileCount && !path.isEmpty()
+                       ? StartCheck::SettingsMissing
+                       : StartCheck::DirectivesMissing;
     }
     return StartCheck::Ok;
 }
 
-int reportStartCheck(StartCheck check)
+QString missingSettingsText(const QString &settingsPath, const SettingsFileKind &kind)
+{
+    const QString editor = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kind.editor;
+    return QStringLiteral("The %1 settings file \"%2\" does not exist. To create it, open the %1 "
+                          "preferences (\"%3\" \"%2\") and choose OK.")
+        .arg(kind.description, settingsPath, editor);
+}
+
+int reportStartCheck(StartCheck check, const QString &settingsPath, const SettingsFileKind &kind)
 {
     using hb::platform::MsgIcon;
+    const QString notFound = QStringLiteral("Directive(s) not found.");
     switch (check) {
     case StartCheck::Ok:
         return -1;
@@ -35,8 +47,12 @@ int reportStartCheck(StartCheck check)
         hb::platform::messageBox(QStringLiteral("For internal use only."), QString(), MsgIcon::None);
         return 0;
     case StartCheck::DirectivesMissing:
-        hb::platform::messageBox(QStringLiteral("Directive(s) not found."), QString(),
-                                 MsgIcon::None);
+        hb::platform::messageBox(notFound, QString(), MsgIcon::None);
+        return 1;
+    case StartCheck::SettingsMissing:
+        hb::platform::messageBox(notFound + QStringLiteral("\n\n") +
+                                     missingSettingsText(settingsPath, kind),
+                                 QString(), MsgIcon::None);
         return 1;
     }
     return 1;

@@ -14,15 +14,30 @@ namespace hb::engines {
 // The separator word every engine command line starts with.
 QString separatorWord(); // "kavel"
 
-enum class StartCheck { Ok, NotForUser, DirectivesMissing };
+enum class StartCheck { Ok, NotForUser, DirectivesMissing, SettingsMissing };
 
 // arguments: the command line without the program. The first must be "kavel" (exactly); the
-// next fileCount arguments must name existing files.
-StartCheck checkArguments(const QStringList &arguments, int fileCount);
+// next fileCount arguments must name existing files, checked in order. With settingsFile, the
+// last of them is a settings file, and SettingsMissing tells that it alone is missing.
+StartCheck checkArguments(const QStringList &arguments, int fileCount, bool settingsFile = false);
+
+// The settings file an engine reads and the preference editor that makes it.
+struct SettingsFileKind
+{
+    QString description; // "compression", "decompression"
+    QString editor;      // the editor's file name in the engine folder: "hbpackcfg"
+};
 
 // Shows the box of a failed check ("For internal use only." or "Directive(s) not found.", OK,
-// the system's default caption) and returns the exit code (0 or 1); -1 for StartCheck::Ok.
-int reportStartCheck(StartCheck check);
+// the system's default caption) and returns the exit code (0 or 1); -1 for StartCheck::Ok. For a
+// missing settings file (at settingsPath), "Directive(s) not found." is followed by an empty line
+// and missingSettingsText().
+int reportStartCheck(StartCheck check, const QString &settingsPath = {},
+                     const SettingsFileKind &kind = {});
+
+// Names the missing settings file and how to create it: with the preference editor beside the
+// engine (its path and the file's, quoted), "OK" writes the editor's defaults.
+QString missingSettingsText(const QString &settingsPath, const SettingsFileKind &kind);
 
 // A list file, read one line at a time (CR LF or LF; the line without its end) while it stays open.
 class ListFile

@@ -26,6 +26,12 @@ QStringList readSection(ListFile &list)
     return lines;
 }
 
+// Whether a library call failed the user's request (see PackerEngine::exitCode()).
+bool callFailed(int action, int returnCode)
+{
+    return returnCode != HB_ZE_OK && !(returnCode == HB_ZE_NONE && action == HB_OP_UPDATE);
+}
+
 } // namespace
 
 QString packerTitle()
@@ -155,6 +161,8 @@ void PackerEngine::run(EngineControl &control, ListFile &list)
         call(control, texts.folders, false);
         call(control, texts.files, false);
     }
+    if (control.cancelled())
+        m_failed = true;
     list.close();
     if (m_log)
         m_log->close();
@@ -168,8 +176,10 @@ void PackerEngine::call(EngineControl &control, const QString &items, bool recur
     // Between calls the worker is at a progress point of its own: a pause holds it here too.
     if (items.isEmpty() || !control.pass())
         return;
-    // The return code is not examined: the library reports problems through its messages.
-    m_writer.run(m_setup.action, p, m_callbacks, &control.gate);
+    // The library reports problems through its messages; the return code only decides the exit
+    // code.
+    if (callFailed(m_setup.action, m_writer.run(m_setup.action, p, m_callbacks, &control.gate)))
+        m_failed = true;
 }
 
 bool PackerEngine::onMajor(const QString &, int percent)

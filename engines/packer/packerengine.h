@@ -70,6 +70,11 @@ public:
     // The worker: every job of the list, then the list (and log) are closed.
     void run(EngineControl &control, ListFile &list);
 
+    // 0 when every library call succeeded; 2 when one failed or the run was cancelled. "Nothing
+    // to do" (HB_ZE_NONE) fails an add (4, 3: nothing of what the call named was compressed) but
+    // not a bring-up-to-date (1), where it means the zip is already current.
+    int exitCode() const { return m_failed ? 2 : 0; }
+
     // The callbacks the component gets (public for tests).
     bool onMajor(const QString &text, int percent);
     bool onMinor(const QString &itemText, int percent);
@@ -84,6 +89,7 @@ private:
     EngineProgress &m_progress;
     EngineLog *m_log;
     ZipWriterCallbacks m_callbacks;
+    bool m_failed = false;
 };
 
 } // namespace hb::engines

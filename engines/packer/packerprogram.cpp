@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/packer/packerprogram.h"
 
+#include "common/productkey.h"
 #include "engines/frame/tengineform.h"
 #include "engines/packer/packerengine.h"
 #include "platform/folders.h"
@@ -12,7 +13,9 @@ namespace hb::engines {
 
 int runPacker(const QStringList &arguments, const ZipWriterFactory &makeWriter)
 {
-    const int refused = reportStartCheck(checkArguments(arguments, 2));
+    const int refused =
+        reportStartCheck(checkArguments(arguments, 2, true), arguments.value(2),
+                         {QStringLiteral("compression"), hb::common::files::packerSetup()});
     if (refused >= 0)
         return refused;
     const QString listPath = arguments.at(1);
@@ -54,7 +57,8 @@ int runPacker(const QStringList &arguments, const ZipWriterFactory &makeWriter)
     PackerEngine engine(setup, *writer, progress, log.isOpen() ? &log : nullptr);
     EngineController controller(
         progress, [&](EngineControl &control) { engine.run(control, list); }, setup.priority);
-    TEngineForm form({packerTitle(), QStringLiteral(":/engines/copy.png"), 12}, controller);
+    TEngineForm form({packerTitle(), QStringLiteral(":/engines/copy.png"), 12}, controller,
+                     [&] { return engine.exitCode(); });
     form.begin();
     return QApplication::exec();
 }

@@ -45,10 +45,12 @@ void TesterEngine::run(EngineControl &control, ListFile &list)
             continue;
         m_progress.setUpperText(zip);
         m_unzip.lpszZipFile = zip;
-        // The result is not examined: the library reports damage in its own boxes.
-        if (control.pass())
-            m_unzip.Run(HB_OP_EXTRACT);
+        // The library reports damage in its own boxes; the result only decides the exit code.
+        if (control.pass() && !m_unzip.Run(HB_OP_EXTRACT))
+            m_failed = true;
     }
+    if (control.cancelled())
+        m_failed = true;
     list.close();
 }
 

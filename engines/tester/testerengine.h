@@ -21,9 +21,14 @@ public:
     // skipped), then closes the list.
     void run(EngineControl &control, ListFile &list);
 
+    // 0 when every zip of the list tested clean; 2 when a test failed (a damaged, missing or
+    // unreadable zip) or the run was cancelled.
+    int exitCode() const { return m_failed ? 2 : 0; }
+
 private:
     TUnzipFile &m_unzip;
     EngineProgress &m_progress;
+    bool m_failed = false;
 };
 
 } // namespace hb::engines

@@ -26,7 +26,8 @@ int runTester(const QStringList &arguments)
     TesterEngine engine(unzip, progress);
     EngineController controller(
         progress, [&](EngineControl &control) { engine.run(control, list); }, 3);
-    TEngineForm form({testerTitle(), QStringLiteral(":/engines/find.png"), 12}, controller);
+    TEngineForm form({testerTitle(), QStringLiteral(":/engines/find.png"), 12}, controller,
+                     [&] { return engine.exitCode(); });
     form.begin();
     return QApplication::exec();
 }

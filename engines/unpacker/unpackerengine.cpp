@@ -13,7 +13,8 @@ QString unpackerTitle()
 
 QString refusedSettingsText(const hb::common::DecompressionSettings &s, const QString &path)
 {
-    if (s.action < 1 || s.action > 3)
+    // 0 is what the editor writes when its action list has no selection; it extracts all.
+    if (s.action < 0 || s.action > 3)
         return QStringLiteral("Line 1 of \"%1\" holds the unknown action %2 (1, 2 or 3 expected). "
                               "Nothing was extracted.")
             .arg(path)
@@ -85,7 +86,8 @@ UnpackerEngine::UnpackerEngine(const hb::common::DecompressionSettings &settings
     // Item lines name entries of one folder; "folder/*.*" does not take the subfolders.
     m_unzip.Options = log ? 0u : unsigned(TUnzipFile::QuietFlag);
     m_unzip.wUnzipSubOptions = TUnzipFile::USO_MINORCANCEL;
-    m_unzip.action = unsigned(settings.action);
+    m_unzip.action =
+        settings.action == 0 ? unsigned(HB_ACTION_EXTRACT_ALL) : unsigned(settings.action);
     m_unzip.overwrite = unsigned(settings.overwrite);
     m_unzip.overwriteReadOnly = settings.overwriteReadOnly;
     m_unzip.lpszEncryptCode = settings.password;

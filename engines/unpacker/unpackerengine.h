@@ -4,8 +4,10 @@
 // list), or the three lines of the view list without "$". Item lines use "/" between folders and
 // name one entry (folder + name) or every file directly in a folder (folder + "*.*").
 //
-// The decompression settings go to the reading component as they are: action, overwrite choice,
-// read-only files, password, preserved folder names and 8.3 names; line 8 unzips each zip into a
+// The decompression settings go to the reading component as they are: action (0, which the
+// preferences editor writes for an action list without a selection, is "extract all", as the
+// library reads it), overwrite choice, read-only files, password, preserved folder names and 8.3
+// names; line 8 unzips each zip into a
 // new folder below the destination named after the zip ("a.zip" with "_x" gives "a_x").
 //
 // Messages: the brand word is removed as the compression engine does. Interactive mode shows them
@@ -27,8 +29,8 @@ namespace hb::engines {
 
 QString unpackerTitle(); // "Orvanta Unzip"
 
-// The text refusing an action or overwrite choice outside 1..3, naming the line; empty when the
-// settings are usable.
+// The text refusing an action outside 0..3 or an overwrite choice outside 1..3, naming the line;
+// empty when the settings are usable.
 QString refusedSettingsText(const hb::common::DecompressionSettings &settings,
                             const QString &settingsPath);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/unpacker/unpackerprogram.h"
 
+#include "common/productkey.h"
 #include "engines/frame/tengineform.h"
 #include "engines/unpacker/unpackerengine.h"
 #include "platform/messagebox.h"
@@ -11,7 +12,9 @@ namespace hb::engines {
 
 int runUnpacker(const QStringList &arguments)
 {
-    const int refused = reportStartCheck(checkArguments(arguments, 2));
+    const int refused =
+        reportStartCheck(checkArguments(arguments, 2, true), arguments.value(2),
+                         {QStringLiteral("decompression"), hb::common::files::unpackerSetup()});
     if (refused >= 0)
         return refused;
     const QString listPath = arguments.at(1);

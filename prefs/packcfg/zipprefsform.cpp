@@ -67,4 +67,9 @@ ZipPrefsEnabling zipEnabling(const ZipPrefsForm &f)
     return e;
 }
 
+common::CompressionSettings zipDefaultSettings()
+{
+    return zipSettingsFromForm(zipFormFromSettings(common::CompressionSettings()));
+}
+
 } // namespace hb::prefs

@@ -47,6 +47,10 @@ ZipPrefsForm zipFormFromSettings(const common::CompressionSettings &settings);
 // list without a selection writes 3 ("Normal").
 common::CompressionSettings zipSettingsFromForm(const ZipPrefsForm &form);
 
+// What "OK" writes for a settings file that does not exist yet (every control at the default a
+// missing file shows): the settings file the installation ships.
+common::CompressionSettings zipDefaultSettings();
+
 // Which dependent controls the 100 ms timer enables.
 struct ZipPrefsEnabling
 {

@@ -47,4 +47,9 @@ UnzipPrefsEnabling unzipEnabling(const UnzipPrefsForm &f)
     return e;
 }
 
+common::DecompressionSettings unzipDefaultSettings()
+{
+    return unzipSettingsFromForm(unzipFormFromSettings(common::DecompressionSettings()));
+}
+
 } // namespace hb::prefs

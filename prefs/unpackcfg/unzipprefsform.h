@@ -38,6 +38,10 @@ UnzipPrefsForm unzipFormFromSettings(const common::DecompressionSettings &settin
 // without a selection writes 3 ("Normal").
 common::DecompressionSettings unzipSettingsFromForm(const UnzipPrefsForm &form);
 
+// What "OK" writes for a settings file that does not exist yet (every control at the default a
+// missing file shows): the settings file the installation ships.
+common::DecompressionSettings unzipDefaultSettings();
+
 struct UnzipPrefsEnabling
 {
     bool zipFolderText = false;

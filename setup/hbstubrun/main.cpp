@@ -6,9 +6,11 @@
 //
 // Plain C++ and POSIX only: the runner runs where nothing else of the system is installed.
 
-#include "setup/hbstubrun/stubcommand.h"
-#include "setup/hbstubrun/stubtree.h"
 #include "setup/hbstubrun/stubwindows.h"
+
+#include "platform/core/commandline.h"
+#include "platform/core/spawn.h"
+#include "platform/core/treedelete.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -25,7 +28,7 @@
 
 namespace {
 
-using namespace hb::stubrun;
+using hb::stubrun::WindowFinder;
 
 // The runner's own program file, links resolved.
 std::string ownProgram()
@@ -92,15 +95,6 @@ bool groupAlive(pid_t group)
     return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
 }
 
-void waitForProcess(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 // Waits for a window of the class to appear and then to go. A setup may start the real engine
 // from a first process that ends at once, so the wait for the window to appear goes on while any
 // process the program started lives, and ends when they have all ended without the window
@@ -147,24 +141,32 @@ void run()
         readLine(control, &parameters);
 
         // The command line is the program, a blank and the parameters (the blank even when they
-        // are empty). A start that fails counts as a program that ended at once.
+        // are empty); the program is found in the runner's folder and started there, leading a
+        // process group of its own. A start that fails counts as a program that ended at once.
         const std::string commandLine = program + " " + parameters;
         std::string path;
         std::vector<std::string> arguments;
         pid_t pid = -1;
-        if (resolveCommandLine(commandLine, folder, &path, &arguments))
-            pid = startProgram(path, arguments, folder);
-        if (windowClass.empty())
-            waitForProcess(pid);
-        else
+        if (hb::core::resolveCommandLine(commandLine, folder, &path, &arguments)) {
+            hb::core::StartOptions options;
+            options.workingFolder = folder;
+            options.ownProcessGroup = true;
+            pid = hb::core::startProcess(path, arguments, options).pid;
+        }
+        if (windowClass.empty()) {
+            if (pid > 0)
+                hb::core::waitForProcess(pid);
+        } else {
             waitForWindow(finder, windowClass, pid);
+        }
     }
     if (control)
         std::fclose(control);
 
     if (deleteMe) {
         // The runner's own program file stays; the folder itself is never removed.
-        emptyFolder(folder.substr(0, folder.size() - 1), fileIdOf(ownProgram()));
+        hb::core::emptyFolder(folder.substr(0, folder.size() - 1),
+                              hb::core::fileIdOf(ownProgram()));
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pause, Resume, Cancel and closing the window, in process: the engine's window with its worker
-// and the real reading library (the scripted writer for hbpacker, and once the real writer). The worker is met inside the
-// library call (in a progress callback) so that the buttons act in the middle of an operation.
+// and the real reading library (the scripted writer for hbpacker, and once the real writer). The
+// worker is met inside the library call (in a progress callback) so that the buttons act in the
+// middle of an operation. Also the priority of the library's helper threads.
 #include "common/unzipfile.h"
 #include "engines/frame/tengineform.h"
 #include "engines/packer/packerengine.h"
@@ -9,6 +10,7 @@
 #include "engines/unpacker/unpackerengine.h"
 #include "platform/messagebox.h"
 #include "platform/textfile.h"
+#include "platform/threads.h"
 #include "tests/engines/scriptedwriter.h"
 
 #include <QApplication>
@@ -23,8 +25,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace hb::engines;
 
@@ -98,6 +105,30 @@ QByteArray fileData(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A writer that calls hook on the worker at each minor progress point of the writer it wraps.
+class HookedWriter : public ZipWriter
+{
+public:
+    HookedWriter(ZipWriter &inner, std::function<void()> hook)
+        : m_inner(inner), m_hook(std::move(hook))
+    {
+    }
+    int run(int op, const ZipWriterProperties &p, const ZipWriterCallbacks &cb,
+            hb::platform::PauseGate *gate) override
+    {
+        ZipWriterCallbacks c = cb;
+        c.minor = [this, orig = cb.minor](const QString &t, int percent) {
+            m_hook();
+            return orig ? orig(t, percent) : false;
+        };
+        return m_inner.run(op, p, c, gate);
+    }
+
+private:
+    ZipWriter &m_inner;
+    std::function<void()> m_hook;
+};
 
 class EnginesInProcess : public ::testing::Test
 {
@@ -210,6 +241,7 @@ TEST_F(EnginesInProcess, CancelDuringTheSecondZipLeavesTheThird)
         ASSERT_TRUE(waitFor([&] { return progress.done.load(); }));
         form.tick();
         EXPECT_EQ(seen, (std::set<QString>{zips[0], zips[1]}));
+        EXPECT_EQ(engine.exitCode(), 2);
     }
     // The decompression engine: nothing of the third zip is extracted.
     {
@@ -288,6 +320,7 @@ TEST_F(EnginesInProcess, PackerPausesAtTheGateAndClosingWhilePausedCancels)
         EXPECT_EQ(writer.calls[1].properties.lpszItemList, QStringLiteral("\"/a\" \"/b\" \"/c\""));
         EXPECT_EQ(progress.snapshot().lowerText,
                   close ? QStringLiteral("Adding:  /f1/*.*") : QStringLiteral("Adding:  /c"));
+        EXPECT_EQ(engine.exitCode(), close ? 2 : 0); // closing cancelled the run
     }
 }
 
@@ -316,23 +349,10 @@ TEST_F(EnginesInProcess, PauseStopsThePackerAndResumeGivesACorrectArchive)
     std::unique_ptr<ZipWriter> library = makeLibraryZipWriter(kLibraryFolders);
     Meeting meeting;
     // Meets the worker at the library's first progress point.
-    struct MeetingWriter : ZipWriter
-    {
-        ZipWriter &inner;
-        Meeting &meeting;
-        MeetingWriter(ZipWriter &i, Meeting &m) : inner(i), meeting(m) {}
-        int run(int op, const ZipWriterProperties &p, const ZipWriterCallbacks &cb,
-                hb::platform::PauseGate *gate) override
-        {
-            ZipWriterCallbacks c = cb;
-            c.minor = [this, orig = cb.minor](const QString &t, int percent) {
-                if (!meeting.reached)
-                    meeting.meet();
-                return orig ? orig(t, percent) : false;
-            };
-            return inner.run(op, p, c, gate);
-        }
-    } writer(*library, meeting);
+    HookedWriter writer(*library, [&] {
+        if (!meeting.reached)
+            meeting.meet();
+    });
     hb::common::CompressionSettings settings;
     settings.compressionFactor = 6;
     EngineProgress progress;
@@ -353,5 +373,119 @@ TEST_F(EnginesInProcess, PauseStopsThePackerAndResumeGivesACorrectArchive)
     form.tick();
     EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
     EXPECT_EQ(entryData(zip, "big.bin"), fileData(source));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(engine.exitCode(), 0);
+}
+
+namespace {
+
+// The nice value of every thread of this process, by task id (field 19 of its stat line).
+std::map<pid_t, int> threadNices()
+{
+    std::map<pid_t, int> nices;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const QByteArray stat =
+            fileData(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        // After the name: state (field 3) ... nice (field 19).
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 16)
+            nices[pid_t(task.toInt())] = fields[16].toInt();
+    }
+    return nices;
+}
+
+QByteArray threadName(pid_t tid)
+{
+    return fileData(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+}
+
+// Records, at each progress point of the worker, the nice values of the threads that appeared
+// since it was made and are not the worker itself: the library's helper threads. They keep the
+// program's name (std::thread names nothing); Qt's own threads, which the window may start
+// meanwhile, carry names of their own and are left out.
+struct HelperWatch
+{
+    std::map<pid_t, int> before = threadNices();
+    std::map<pid_t, int> helpers;
+    void sample()
+    {
+        const pid_t self = pid_t(::syscall(SYS_gettid));
+        const QByteArray programName = threadName(pid_t(::getpid()));
+        for (const auto &[tid, nice] : threadNices())
+            if (tid != self && !before.count(tid) && threadName(tid) == programName)
+                helpers[tid] = nice;
+    }
+};
+
+} // namespace
+
+// The engine's worker runs at the settings' priority (4, "Lower"), and the threads the library
+// starts for its operation, reading and writing, run at the worker's value, not the program's.
+TEST_F(EnginesInProcess, LibraryHelperThreadsTakeTheWorkersPriority)
+{
+    const int expected = hb::platform::niceForPriority(4, hb::platform::startNice());
+    const QString src = path(QStringLiteral("src"));
+    QDir().mkpath(src);
+    for (int i = 0; i < 4; ++i) {
+        QFile f(src + QStringLiteral("/f%1.bin").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(4 << 20, Qt::Uninitialized);
+        quint32 x = 777u + quint32(i);
+        for (char &c : block) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24 & 0x1f);
+        }
+        f.write(block);
+    }
+    const QString zip = path(QStringLiteral("helpers.zip"));
+    // Runs an engine's worker at priority 4 to its end; every helper seen ran at its value.
+    const auto runAtLower = [&](auto &engine, EngineProgress &progress, ListFile &list,
+                                const HelperWatch &watch) {
+        EngineController controller(
+            progress, [&](EngineControl &c) { engine.run(c, list); }, 4);
+        TEngineForm form({QStringLiteral("Priority"), QStringLiteral(":/engines/copy.png"), 12},
+                         controller);
+        form.begin();
+        ASSERT_TRUE(waitFor([&] { return progress.done.load(); }, 120000));
+        form.tick();
+        EXPECT_EQ(engine.exitCode(), 0);
+        ASSERT_FALSE(watch.helpers.empty()) << "no helper thread was seen";
+        for (const auto &[tid, nice] : watch.helpers)
+            EXPECT_EQ(nice, expected) << "helper " << tid;
+    };
+
+    // Writing: the compression pipeline's helpers.
+    {
+        ListFile list;
+        ASSERT_TRUE(list.open(
+            writeList({zip, QStringLiteral("$"), src, QStringLiteral("$"), QStringLiteral("$")})));
+        std::unique_ptr<ZipWriter> library = makeLibraryZipWriter(kLibraryFolders);
+        HelperWatch watch;
+        HookedWriter writer(*library, [&] { watch.sample(); });
+        EngineProgress progress;
+        PackerEngine engine(applyCompressionSettings(hb::common::CompressionSettings()), writer,
+                            progress, nullptr);
+        runAtLower(engine, progress, list, watch);
+    }
+    // Reading: the extraction helpers of a test run.
+    {
+        ListFile list;
+        ASSERT_TRUE(list.open(writeList({zip})));
+        TUnzipFile unzip(kLibraryFolders);
+        EngineProgress progress;
+        TesterEngine engine(unzip, progress);
+        HelperWatch watch;
+        const auto minor = unzip.OnMinorCallback;
+        unzip.OnMinorCallback = [&](const QString &t, int p) {
+            watch.sample();
+            return minor(t, p);
+        };
+        runAtLower(engine, progress, list, watch);
+    }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }

@@ -2,6 +2,7 @@
 // The three engines run as processes from a copy of the installation folder, with their boxes
 // answered through HB_MESSAGEBOX_LOG. hbpacker runs with the scripted writer until the writing
 // library exists; its start-up checks are also run on the real program.
+#include "common/productkey.h"
 #include "platform/textfile.h"
 #include "tests/support/testinstall.h"
 
@@ -100,22 +101,37 @@ TEST_F(Engines, StartUpChecks)
     const QString l = list(L({"$"}));
     const QString s = list(L({"1"}), "s.hbs");
     const QString missing = work(QStringLiteral("missing.txt"));
+    const QString notFound = QStringLiteral("Directive(s) not found.");
+    // A missing settings file is named, with the editor that makes it.
+    const auto settingsHint = [&](const char *kind, const char *editor) -> QString {
+        return notFound +
+               QStringLiteral("\n\nThe %1 settings file \"%2\" does not exist. To create "
+                              "it, open the %1 preferences (\"%3\" \"%2\") and choose OK.")
+                   .arg(QString::fromUtf8(kind), missing, engine(editor));
+    };
     const struct
     {
         const char *engine;
         QStringList args;
         int exitCode;
-        const char *box;
+        QString box;
     } cases[] = {
-        {"hbpacker", {}, 0, "For internal use only."},
-        {"hbpacker", {QStringLiteral("KAVEL"), l, s}, 0, "For internal use only."},
-        {"hbpacker", {QStringLiteral("kavel"), missing, s}, 1, "Directive(s) not found."},
-        {"hbpacker", {QStringLiteral("kavel"), l, missing}, 1, "Directive(s) not found."},
-        {"hbpacker", {QStringLiteral("kavel"), l}, 1, "Directive(s) not found."},
-        {"hbtester", {QStringLiteral("x"), l}, 0, "For internal use only."},
-        {"hbtester", {QStringLiteral("kavel"), missing}, 1, "Directive(s) not found."},
-        {"hbunpacker", {QStringLiteral("kavel ")}, 0, "For internal use only."},
-        {"hbunpacker", {QStringLiteral("kavel"), l, missing}, 1, "Directive(s) not found."},
+        {"hbpacker", {}, 0, QStringLiteral("For internal use only.")},
+        {"hbpacker", {QStringLiteral("KAVEL"), l, s}, 0, QStringLiteral("For internal use only.")},
+        {"hbpacker", {QStringLiteral("kavel"), missing, s}, 1, notFound},
+        {"hbpacker",
+         {QStringLiteral("kavel"), l, missing},
+         1,
+         settingsHint("compression", "hbpackcfg")},
+        {"hbpacker", {QStringLiteral("kavel"), missing, missing}, 1, notFound},
+        {"hbpacker", {QStringLiteral("kavel"), l}, 1, notFound},
+        {"hbtester", {QStringLiteral("x"), l}, 0, QStringLiteral("For internal use only.")},
+        {"hbtester", {QStringLiteral("kavel"), missing}, 1, notFound},
+        {"hbunpacker", {QStringLiteral("kavel ")}, 0, QStringLiteral("For internal use only.")},
+        {"hbunpacker",
+         {QStringLiteral("kavel"), l, missing},
+         1,
+         settingsHint("decompression", "hbunpackcfg")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.engine) + " " + c.args.join(QLatin1Char(' ')).toStdString());
@@ -124,7 +140,7 @@ TEST_F(Engines, StartUpChecks)
         EXPECT_EQ(r.exitCode, c.exitCode);
         const auto b = boxes();
         ASSERT_EQ(b.size(), 1);
-        EXPECT_EQ(text(b[0]), QString::fromUtf8(c.box));
+        EXPECT_EQ(text(b[0]), c.box);
         EXPECT_EQ(caption(b[0]), QStringLiteral("Error"));
     }
 }
@@ -173,6 +189,90 @@ TEST_F(Engines, PackerCompressesATreeAFolderAndAFile)
     names.sort();
     EXPECT_EQ(names, L({"a.txt", "c.txt", "deep/b.txt", "single.txt"})) << readAll(log).toStdString();
     EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
+}
+
+// Every library call that fails reaches the exit code; "bring up to date" with nothing newer
+// is no failure: the zip is already what was asked for.
+TEST_F(Engines, PackerExitCodeTellsWhetherEveryCallSucceeded)
+{
+    const QString source = work(QStringLiteral("src/a.txt"));
+    writeFile(source, "alpha", 2015);
+    const QString good = work(QStringLiteral("good.zip"));
+    writeFile(work(QStringLiteral("plain.txt")), "a file, not a folder");
+    const QString unwritable = work(QStringLiteral("plain.txt/out.zip"));
+    const QString log = work(QStringLiteral("pack.log"));
+    const auto settings = [&](int action) {
+        return list(QStringList{QString::number(action)} +
+                            L({"5", "3", "", "", "FALSE", "TRUE", "FALSE", "FALSE", "FALSE",
+                               "FALSE", "TRUE", "0", "TRUE", "TRUE"})
+                        << log,
+                    "p.hbs");
+    };
+    const struct
+    {
+        const char *what;
+        QString zip;
+        int action;
+        int exitCode;
+    } cases[] = {
+        {"create", good, 4, 0},
+        {"bring up to date, nothing newer", good, 1, 0},
+        {"create where no file can be made", unwritable, 4, 2},
+        {"add to a zip that does not exist", work(QStringLiteral("none.zip")), 3, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r = run(
+            engine("hbpacker"),
+            {QStringLiteral("kavel"),
+             list({c.zip, QStringLiteral("$"), QStringLiteral("$"), source, QStringLiteral("$")}),
+             settings(c.action)});
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, c.exitCode) << readAll(log).toStdString();
+        EXPECT_TRUE(boxes().isEmpty()); // log mode: the reasons are in the log
+    }
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), good}), 0);
+    EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+// A fresh copy of the installation folder, no Studio ever started: the engines run with the
+// settings files the registry names, which the installation ships with the editors' defaults.
+TEST_F(Engines, FreshInstallationCompressesAndExpands)
+{
+    const hb::common::EngineValues values = hb::common::engineValuesFor(sb.installFolder());
+    ASSERT_TRUE(QFileInfo(values.zipSettings).isFile());
+    ASSERT_TRUE(QFileInfo(values.unzipSettings).isFile());
+    const QString src = work(QStringLiteral("src/"));
+    writeFile(src + QStringLiteral("folder/one.txt"), "first file");
+    writeFile(src + QStringLiteral("folder/two.bin"), QByteArray(70000, 'z'));
+    writeFile(src + QStringLiteral("single.txt"), "single");
+    const QString zip = work(QStringLiteral("fresh.zip"));
+
+    ProgramRun r =
+        run(values.zipEngine,
+            {QStringLiteral("kavel"),
+             list({zip, QStringLiteral("$"), src + QStringLiteral("folder"), QStringLiteral("$"),
+                   src + QStringLiteral("single.txt"), QStringLiteral("$")}),
+             values.zipSettings});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(boxes().isEmpty()) << readAll(boxLog()).toStdString();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
+
+    const QString dest = work(QStringLiteral("out"));
+    r = run(values.unzipEngine,
+            {QStringLiteral("kavel"), list({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}),
+             values.unzipSettings});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(boxes().isEmpty()) << readAll(boxLog()).toStdString();
+    // Folder names are not stored by default: every file lands in the destination itself.
+    for (const char *original : {"folder/one.txt", "folder/two.bin", "single.txt"}) {
+        const QString name = QFileInfo(QString::fromUtf8(original)).fileName();
+        EXPECT_EQ(readAll(dest + QLatin1Char('/') + name),
+                  readAll(src + QString::fromUtf8(original)))
+            << original;
+    }
 }
 
 // ---- hbpacker with the scripted writer ----------------------------------------------------------
@@ -311,7 +411,7 @@ TEST_F(Engines, TesterGoesOnAfterMissingAndDamagedZips)
     const QString missing = work(QStringLiteral("missing.zip"));
     const ProgramRun r =
         run(engine("hbtester"), {QStringLiteral("kavel"), list(QStringList{good, missing, bad, good})});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2); // the failures reach the exit code
     const auto b = boxes();
     ASSERT_EQ(b.size(), 2);
     EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip Test"));
@@ -323,6 +423,36 @@ TEST_F(Engines, TesterGoesOnAfterMissingAndDamagedZips)
     const ProgramRun empty = run(engine("hbtester"), {QStringLiteral("kavel"), list({}, "empty.txt")});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(Engines, TesterExitCodeTellsWhetherEveryZipTestedClean)
+{
+    const QString good = work(QStringLiteral("good.zip"));
+    makeZip(good, L({"a.txt=some text that compresses text text text", "d/b.txt=more"}));
+    const QString truncated = work(QStringLiteral("truncated.zip"));
+    {
+        QFile in(good), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        const QByteArray data = in.readAll();
+        out.write(data.left(data.size() / 2));
+    }
+    const struct
+    {
+        QStringList zips;
+        int exitCode;
+    } cases[] = {
+        {{good}, 0},
+        {{good, good}, 0},
+        {{truncated}, 2},
+        {{good, truncated, good}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zips.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun r = run(engine("hbtester"), {QStringLiteral("kavel"), list(c.zips)});
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(boxes().size(), c.exitCode ? 1 : 0); // the library's box about the truncated zip
+    }
 }
 
 // ---- hbunpacker ---------------------------------------------------------------------------------
@@ -582,15 +712,26 @@ TEST_F(Unpacker, UnknownActionOrOverwriteIsRefused)
 {
     const QString zip = work(QStringLiteral("a.zip"));
     makeZip(zip, L({"a.txt=x"}));
+    // Action 0, which the preferences editor writes for an action list without a selection, is
+    // read as the library reads it: extract all.
+    {
+        const QString dest = work(QStringLiteral("zero"));
+        EXPECT_EQ(unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(0, 3))
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(boxes().isEmpty());
+        EXPECT_EQ(readAll(dest + QStringLiteral("/a.txt")), QStringLiteral("x"));
+    }
     const QString dest = work(QStringLiteral("refused"));
-    for (const auto &[action, overwrite] : {std::pair{4, 2}, std::pair{1, 0}}) {
+    for (const auto &[action, overwrite] : {std::pair{4, 2}, std::pair{-1, 2}, std::pair{1, 0}}) {
         const ProgramRun r =
             unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(action, overwrite));
         EXPECT_EQ(r.exitCode, 1);
         const auto b = boxes();
         ASSERT_EQ(b.size(), 1);
         EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Unzip"));
-        EXPECT_TRUE(text(b[0]).startsWith(action == 4 ? QStringLiteral("Line 1") : QStringLiteral("Line 2")));
+        EXPECT_TRUE(text(b[0]).startsWith(overwrite != 0 ? QStringLiteral("Line 1")
+                                                         : QStringLiteral("Line 2")));
         EXPECT_FALSE(QFile::exists(dest));
     }
 }

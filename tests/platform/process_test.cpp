@@ -131,7 +131,7 @@ TEST(Process, WorkingFolderAndTimedWait)
     EXPECT_TRUE(startDetached(kHelper, list({"exit", "0"})));
 }
 
-TEST(Process, UnquotedProgramPathsTryPrefixesFromTheShortest)
+TEST(Process, UnquotedProgramPathsTryPrefixesFromTheLongest)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("My Setup"));
@@ -146,14 +146,19 @@ TEST(Process, UnquotedProgramPathsTryPrefixesFromTheShortest)
     EXPECT_EQ(program, prog);
     EXPECT_EQ(arguments, list({"-a", "b c"}));
 
-    // The shortest prefix wins when it is a program too.
+    // A program planted at a shorter prefix never runs in its place.
     const QString shortProg = dir.filePath(QStringLiteral("My"));
     ASSERT_TRUE(QFile::copy(kHelper, shortProg));
     QFile::setPermissions(shortProg, QFile::ReadOwner | QFile::ExeOwner);
-    ASSERT_TRUE(resolveUnquotedProgram(QStringLiteral("My Setup/setup"), dir.path(), &program,
+    ASSERT_TRUE(resolveUnquotedProgram(QStringLiteral("My Setup/setup -x"), dir.path(), &program,
                                        &arguments));
+    EXPECT_EQ(program, prog);
+    EXPECT_EQ(arguments, list({"-x"}));
+    // It runs when the longer path names nothing.
+    ASSERT_TRUE(
+        resolveUnquotedProgram(QStringLiteral("My Apps/setup"), dir.path(), &program, &arguments));
     EXPECT_EQ(program, shortProg);
-    EXPECT_EQ(arguments, list({"Setup/setup"}));
+    EXPECT_EQ(arguments, list({"Apps/setup"}));
 
     // Never through PATH: a bare "sh" is not found in the folder.
     EXPECT_FALSE(resolveUnquotedProgram(QStringLiteral("sh -c true"), dir.path(), &program,

@@ -2,6 +2,7 @@
 #include "prefs/frame/outlookbar.h"
 #include "prefs/unpackcfg/tunzip.h"
 #include "tests/support/dialogtest.h"
+#include "tests/support/testinstall.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,6 +89,10 @@ void UnzipPrefsTest::missingFileShowsDefaultsAndApplyCreatesThem()
     QCOMPARE(w.form(), UnzipPrefsForm{});
     clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
+    // The installation ships exactly this file, so engines work before an editor was opened.
+    QCOMPARE(readBytes(hb::test::buildInstallationFolder() +
+                       QStringLiteral("ExecutableEngine/hbunpacker.hbs")),
+             readBytes(path()));
 }
 
 void UnzipPrefsTest::roundTripOfEveryControl()

@@ -2,6 +2,7 @@
 #include "prefs/frame/outlookbar.h"
 #include "prefs/packcfg/tzip.h"
 #include "tests/support/dialogtest.h"
+#include "tests/support/testinstall.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,10 @@ void ZipPrefsTest::missingFileShowsDefaultsAndApplyCreatesThem()
     QVERIFY(!QFile::exists(path()));
     clickButton(w, QStringLiteral("Apply"));
     QCOMPARE(readBytes(path()), crlfLines(kDefaults));
+    // The installation ships exactly this file, so engines work before an editor was opened.
+    QCOMPARE(readBytes(hb::test::buildInstallationFolder() +
+                       QStringLiteral("ExecutableEngine/hbpacker.hbs")),
+             readBytes(path()));
 }
 
 void ZipPrefsTest::roundTripOfEveryControl()

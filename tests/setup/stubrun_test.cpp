@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hbstubrun as a process in a temporary folder: the marker, groups one after the other, the
 // window wait (under Xvfb, and without a display), and the emptying of its folder. Plus the
-// command-line rules it carries.
-#include "setup/hbstubrun/stubcommand.h"
+// command-line rules it links from the core.
+#include "platform/core/commandline.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,8 +22,8 @@
 
 namespace {
 
-using hb::stubrun::resolveCommandLine;
-using hb::stubrun::splitCommandLine;
+using hb::core::resolveCommandLine;
+using hb::core::splitCommandLine;
 
 const QString kRunner = QStringLiteral(HB_STUBRUN_PATH);
 const QString kWindowHelper = QStringLiteral(HB_XWINDOW_PATH);

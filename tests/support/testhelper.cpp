@@ -8,12 +8,15 @@
 //   regopen             tries HKLM\SOFTWARE with full access and read access; prints both results
 //   box CAPTION TEXT    shows a Yes/No/Cancel box and prints the button answered
 //   sleep MS            sleeps
+//   priority P ...      sets each thread priority P on a new thread and prints
+//                       "<P> <nice> <idle 0/1> <granted 0/1>", after a line "start <nice>"
 //   claim MS            claims the Studio's instance socket: "primary" then serves for MS, or
 //                       "secondary" and posts message 1124 ("OK" when it was answered)
 //   request LINE        sends one request to the instance socket and prints the answer
 #include "platform/instance.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
+#include "platform/threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +114,17 @@ int main(int argc, char **argv)
     }
     if (mode == QStringLiteral("request")) {
         std::printf("%s\n", Instance::request(args.value(1)).toUtf8().constData());
+        return 0;
+    }
+    if (mode == QStringLiteral("priority")) {
+        std::printf("start %d\n", startNice());
+        for (const QString &p : args.mid(1)) {
+            std::thread([level = p.toInt()] {
+                const bool granted = setCurrentThreadPriority(level);
+                std::printf("%d %d %d %d\n", level, currentThreadNice(), int(currentThreadIsIdle()),
+                            int(granted));
+            }).join();
+        }
         return 0;
     }
     if (mode == QStringLiteral("sleep")) {

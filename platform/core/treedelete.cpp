@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "setup/hbstubrun/stubtree.h"
+#include "platform/core/treedelete.h"
+
+#include "platform/core/uniquefd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,16 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace hb::stubrun {
+namespace hb::core {
 
 namespace {
 
 constexpr mode_t kOwnerAll = S_IRWXU;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::vector<std::string> entriesOf(int dir)
 {
     std::vector<std::string> names;
-    const int copy = ::dup(dir);
+    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return names;
     DIR *listing = ::fdopendir(copy);
@@ -27,6 +30,7 @@ std::vector<std::string> entriesOf(int dir)
         ::close(copy);
         return names;
     }
+    ::rewinddir(listing);
     while (const dirent *entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
@@ -45,15 +49,14 @@ void openUp(int dir)
 
 // Opens a subfolder without following a link; a folder the owner cannot enter gets its
 // permissions first.
-int openSubfolder(int dir, const char *name)
+UniqueFd openSubfolder(int dir, const char *name)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int sub = ::openat(dir, name, flags);
-    if (sub < 0 && errno == EACCES) {
+    UniqueFd sub(::openat(dir, name, kFolderFlags));
+    if (!sub && errno == EACCES) {
         struct stat st = {};
         if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
             ::fchmodat(dir, name, st.st_mode | kOwnerAll, 0) == 0)
-            sub = ::openat(dir, name, flags);
+            sub.reset(::openat(dir, name, kFolderFlags));
     }
     return sub;
 }
@@ -70,11 +73,10 @@ void emptyOpenFolder(int dir, dev_t device, const FileId &keep)
         if (S_ISDIR(st.st_mode)) {
             if (st.st_dev != device)
                 continue; // another file system mounted here
-            const int sub = openSubfolder(dir, name.c_str());
-            if (sub < 0)
+            const UniqueFd sub = openSubfolder(dir, name.c_str());
+            if (!sub)
                 continue;
-            emptyOpenFolder(sub, device, keep);
-            ::close(sub);
+            emptyOpenFolder(sub.get(), device, keep);
             ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); // a failure is skipped
         } else {
             // Files, links (the link itself) and special files; unlinking needs no permission
@@ -100,13 +102,21 @@ FileId fileIdOf(const std::string &path)
 
 void emptyFolder(const std::string &folder, const FileId &keep)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return;
+    const UniqueFd dir(::open(folder.c_str(), kFolderFlags));
     struct stat st = {};
-    if (::fstat(dir, &st) == 0)
-        emptyOpenFolder(dir, st.st_dev, keep);
-    ::close(dir);
+    if (dir && ::fstat(dir.get(), &st) == 0)
+        emptyOpenFolder(dir.get(), st.st_dev, keep);
 }
 
-} // namespace hb::stubrun
+bool removeTree(const std::string &folder)
+{
+    struct stat st = {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(folder.c_str()) == 0;
+    emptyFolder(folder);
+    return ::rmdir(folder.c_str()) == 0;
+}
+
+} // namespace hb::core
