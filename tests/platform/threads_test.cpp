@@ -12,7 +12,10 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 using namespace hb::platform;
 using namespace std::chrono_literals;
@@ -115,6 +118,10 @@ QStringList unprivileged()
 // RLIMIT_NICE sets, or nowhere.
 TEST(ThreadPriority, ProgramStartedUnderNiceKeepsItsValue)
 {
+    // The cases below start the helper under "nice -n 10" and expect it to start at 10.
+    errno = 0;
+    if (const int own = ::getpriority(PRIO_PROCESS, 0); own != 0 && errno == 0)
+        GTEST_SKIP() << "the test itself runs at nice " << own << ", not 0";
     const QString nice = QStandardPaths::findExecutable(QStringLiteral("nice"));
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (nice.isEmpty() || prlimit.isEmpty())
