@@ -141,7 +141,7 @@ protected:
     std::vector<std::string> m_baseNames;
 };
 
-TEST_F(Crash, GrowthKilledAtEveryProgressReport)
+TEST_F(Crash, GrowthKilledAtProgressReports)
 {
     // Every third report of the run (it makes about fifty): the zip changes between them.
     int points = 0, changed = 0;
