@@ -84,7 +84,7 @@ bool syncFolder(const std::string &folder)
 std::string stateFolder(bool create)
 {
     std::string base;
-    // The base directory specification ignores relative values.
+    // XDG base directories: a relative value is ignored.
     if (const char *state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
         base = state;
     else if (std::string home = homeFolder(); !home.empty())
