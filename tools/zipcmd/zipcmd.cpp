@@ -13,7 +13,11 @@
 // --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default),
 // --list (with code 1: also fetch and print every member), --progress (print callbacks),
 // --cancelAt=<percent> (the major callback cancels at that percent), --cancelMinorAt=<percent>
-// (the minor callback answers cancel at that percent; honoured with --ZSO_MINORCANCEL).
+// (the minor callback answers cancel at that percent; honoured with --ZSO_MINORCANCEL),
+// --holdAt=<n> (the n-th progress callback, major or minor, counted from 1 without those of a
+// lock wait, prints "held <n>" and waits: until the file --releaseOn=<path> exists, or for ever
+// without it; tests hold a run mid-way this way to start another, or kill it there).
+// --NoWaitFlag sets HB_OPT_NO_WAIT.
 // Output lines: "message <n> box <t> <p1> <p2>: <text>", "member ...", "count <n>",
 // "comment <text>", "major <percent> <text>", "minor <percent> <text>", and last
 // "rc <code> <text>". The exit status is the return code.
@@ -38,7 +42,26 @@ struct State
     bool progress = false;
     int cancelAt = -1;
     int cancelMinorAt = -1;
+    long holdAt = 0;
+    std::string releaseOn;
+    long callbacks = 0;
+    bool inLockWait = false;
 };
+
+// Counts a progress callback and holds the run at the one asked for. The callbacks of a lock wait
+// (a minor "Waiting: " and the major that follows it) do not count: how many come depends on time.
+void countAndHold(State *st, bool minor, const char *text)
+{
+    const bool waiting = minor && std::strncmp(text, "Waiting: ", 9) == 0;
+    const bool skip = waiting || (!minor && st->inLockWait);
+    st->inLockWait = waiting;
+    if (skip || st->holdAt <= 0 || ++st->callbacks != st->holdAt)
+        return;
+    std::printf("held %ld\n", st->holdAt);
+    std::fflush(stdout);
+    while (st->releaseOn.empty() || access(st->releaseOn.c_str(), F_OK) != 0)
+        usleep(10000);
+}
 
 const std::map<std::string, int> kAnswerNames = {
     {"ok", HB_ID_OK},        {"cancel", HB_ID_CANCEL},     {"yes", HB_ID_YES},
@@ -79,6 +102,7 @@ int onMajor(void *user, const char *text, int percent)
     auto *st = static_cast<State *>(user);
     if (st->progress)
         std::printf("major %d %s\n", percent, text);
+    countAndHold(st, false, text);
     return st->cancelAt >= 0 && percent >= st->cancelAt;
 }
 
@@ -87,6 +111,7 @@ int onMinor(void *user, const char *text, int percent)
     auto *st = static_cast<State *>(user);
     if (st->progress)
         std::printf("minor %d %s\n", percent, text);
+    countAndHold(st, true, text);
     return st->cancelMinorAt >= 0 && percent >= st->cancelMinorAt;
 }
 
@@ -121,6 +146,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zipcmd hbunzip|hbzip <code> <zip> [--Field=value ...]\n");
         return 2;
     }
+    // Line by line, so that a test reading the output sees each line when it happens.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string entryName = argv[1];
     if (entryName != "hbunzip" && entryName != "hbzip") {
         std::fprintf(stderr, "zipcmd: unknown library entry %s\n", argv[1]);
@@ -153,6 +180,7 @@ int main(int argc, char **argv)
         {"IncludeSysHiddenFlag", {&c.Options, HB_OPT_INCLUDE_SYS_HIDDEN}},
         {"QuietFlag", {&c.Options, HB_OPT_QUIET}},
         {"TestFlag", {&c.Options, HB_OPT_TEST}},
+        {"NoWaitFlag", {&c.Options, HB_OPT_NO_WAIT}},
         {"EncryptFlag", {&c.ZipFormats, HB_FMT_ENCRYPT}},
         {"DontCompressTheseSuffixesFlag", {&c.ZipFormats, HB_FMT_DONT_COMPRESS_SUFFIXES}},
         {"USO_MINORCANCEL", {&c.wUnzipSubOptions, HB_USO_MINORCANCEL}},
@@ -221,6 +249,10 @@ int main(int argc, char **argv)
             st.cancelAt = std::atoi(value.c_str());
         } else if (arg == "cancelMinorAt") {
             st.cancelMinorAt = std::atoi(value.c_str());
+        } else if (arg == "holdAt") {
+            st.holdAt = std::atol(value.c_str());
+        } else if (arg == "releaseOn") {
+            st.releaseOn = value;
         } else {
             std::fprintf(stderr, "zipcmd: unknown option --%s\n", arg.c_str());
             return 2;

@@ -59,9 +59,18 @@ extern "C" {
  *   a spanning request when the mount table cannot be read
  *                                                     ... HB_ZE_MVPARM (19)
  *   a repair that finds no entry                      ... HB_ZE_FORM (3)
- * Whatever fails or is cancelled, the zip stays byte for byte as it was: a new file is written
- * beside it and renamed over it when complete; growth (HB_OPT_GROW_EXISTING) writes in place and
- * restores the old end of the file.
+ *   a zip without the owner's write bit (read-only)  ... HB_ZE_CREAT (15), for every writing
+ *                                                         operation, root's too; nothing changes
+ * Both libraries: another holds the zip and HB_OPT_NO_WAIT is set ... HB_ZE_BUSY (1), without a
+ * message; a wait for the zip cancelled ... HB_ZE_ABORT (9).
+ * Whatever fails or is cancelled, the zip stays byte for byte as it was: a new file is made in the
+ * zip's folder (unnamed where the file system allows) and put in the zip's place when complete;
+ * growth (HB_OPT_GROW_EXISTING) writes in place and restores the old end of the file. A writer
+ * killed half way leaves no file of its own beside the zip (or, where the file system cannot make
+ * unnamed files, one ".<zip name>.hbzip-XXXXXX" that the next writer of that zip removes); the
+ * old end of a zip whose growth was killed is kept in a journal in $XDG_STATE_HOME/Orvanta/
+ * (default ~/.local/state/Orvanta/) and written back by the next operation of either library on
+ * that zip. Where no journal can be kept there, growth rewrites the zip instead.
  */
 enum HbZipReturnCode {
     HB_ZE_OK = 0,       /* "Successful operation" */
@@ -260,6 +269,12 @@ typedef int (*HbMessageCallback)(void *user, int number, int boxType, int64_t pa
  * between processes and between threads of one process). While an operation waits for the lock it
  * stays cancellable through its minor callback, whose item text is "Waiting: " + the zip path;
  * with HB_OPT_NO_WAIT it answers HB_ZE_BUSY at once instead.
+ * A writer that replaces the zip renames its new file over the zip's path while it holds the old
+ * file's lock; a waiter that then gets the old file's lock starts over on the file the path names.
+ * A zip that does not exist yet has nothing to lock: the new one is published only if no file
+ * appeared at the path meanwhile, and otherwise its entries are added to that zip under its lock.
+ * A reader that finds the journal of a killed growth takes the exclusive lock to restore the zip
+ * and keeps it for the rest of its operation.
  */
 
 /* ---- Exact items -------------------------------------------------------------------------------

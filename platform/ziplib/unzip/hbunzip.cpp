@@ -4,6 +4,7 @@
 
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/names.h"
+#include "platform/ziplib/common/ziplock.h"
 #include "platform/ziplib/common/zipformat.h"
 #include "platform/ziplib/unzip/archive.h"
 #include "platform/ziplib/unzip/extract.h"
@@ -136,6 +137,20 @@ int comment(HbZipCommand *cmd, Messenger &msg, bool copy)
     return HB_ZE_OK;
 }
 
+// Every operation that reads the zip holds its shared lock while it reads (hbziplib.h,
+// "Locking"); a zip that cannot be opened is left to the operation to report.
+int lockForReading(HbZipCommand *cmd, Messenger &msg, int operation, ZipLock &lock)
+{
+    const bool reads = operation == HB_OP_COUNT || operation == HB_OP_COMMENT_SIZE ||
+                       operation == HB_OP_COMMENT || operation == HB_OP_EXTRACT ||
+                       (operation == HB_OP_NEXT_MEMBER && !cmd->iteration);
+    if (!reads || !cmd->lpszZipFile || !*cmd->lpszZipFile)
+        return HB_ZE_OK;
+    int openErrno = 0;
+    const int rc = lock.acquire(cmd, msg, cmd->lpszZipFile, false, &openErrno);
+    return rc == HB_ZE_OPEN ? HB_ZE_OK : rc;
+}
+
 } // namespace
 
 } // namespace hb::ziplib
@@ -147,6 +162,9 @@ extern "C" __attribute__((visibility("default"))) int hbunzip(HbZipCommand *cmd,
         return HB_ZE_PARMS;
     Messenger msg(cmd);
     try {
+        ZipLock lock;
+        if (int rc = lockForReading(cmd, msg, operation, lock))
+            return rc;
         switch (operation) {
         case HB_OP_COUNT:
             return countMembers(cmd, msg);

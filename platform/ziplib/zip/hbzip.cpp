@@ -2,16 +2,26 @@
 // The entry of libhbzip32.so: add (4), add to an existing zip (3; repair, comment), bring up to
 // date (1), delete (2).
 //
-// Every operation but growth writes a new file beside the zip and renames it over the zip only
-// when it is complete, so a failure or a cancel leaves the zip as it was. Growth (the
-// GrowExistingFlag) writes new entries where the old central directory began and a new
+// Every operation holds the zip's exclusive lock from its first read to its last write (a zip that
+// does not exist yet has nothing to lock: it is published only where no file appeared meanwhile,
+// and otherwise the new entries go into the zip that appeared, under its lock). A zip without the
+// owner's write bit is read-only and refused by every operation.
+//
+// Every operation but growth writes a new file in the zip's folder (newzipfile.h) and puts it in
+// the zip's place only when it is complete, so a failure or a cancel leaves the zip as it was.
+// Growth (the GrowExistingFlag) writes new entries where the old central directory began and a new
 // directory after them; the old directory and end records are kept in memory and written back
-// (and the file cut to its old size) when the operation fails or is cancelled.
+// (and the file cut to its old size) when the operation fails or is cancelled, and in a journal
+// (growjournal.h) that the next operation on the zip applies when the writer died half way.
 #include "platform/ziplib/include/hbziplib.h"
 
+#include "platform/core/uniquefd.h"
+#include "platform/ziplib/common/growjournal.h"
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/names.h"
+#include "platform/ziplib/common/ziplock.h"
 #include "platform/ziplib/common/zipformat.h"
+#include "platform/ziplib/zip/newzipfile.h"
 #include "platform/ziplib/zip/pipeline.h"
 #include "platform/ziplib/zip/repair.h"
 #include "platform/ziplib/zip/sources.h"
@@ -68,27 +78,6 @@ bool blankText(const char *s)
     return true;
 }
 
-class FdCloser
-{
-public:
-    explicit FdCloser(int fd = -1) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // What one run changes: the existing entries it keeps, the files it adds, the comment.
 struct Plan
 {
@@ -96,7 +85,21 @@ struct Plan
     std::vector<SourceItem> add;
     std::string comment;
     std::vector<std::string> folders; // for DeleteOriginalFlag
+    // Entries already written to another file (carriedFd), copied as they are after the kept ones.
+    struct Carried
+    {
+        OutEntry entry;
+        uint64_t start = 0, length = 0;
+    };
+    std::vector<Carried> carried;
+    int carriedFd = -1;
 };
+
+// What commitGrow() answers when growth cannot be made safe here (its journal cannot be kept).
+constexpr int kGrowthUnavailable = -1;
+
+// How often a new zip is tried again when a zip keeps appearing at its path and vanishing again.
+constexpr int kPublishAttempts = 16;
 
 class Operation
 {
@@ -129,35 +132,51 @@ public:
         int rc = op == HB_OP_DELETE ? planDelete(plan) : planAdd(op, plan);
         if (rc)
             return rc;
-        const bool grow = (m_cmd->Options & HB_OPT_GROW_EXISTING) && m_exists &&
-                          op != HB_OP_DELETE && m_dir.fileSize > 0;
+        m_growAllowed = op != HB_OP_DELETE;
         std::vector<bool> written;
-        rc = grow ? commitGrow(plan, &written) : commitRewrite(plan, &written);
+        rc = m_exists ? commitExisting(plan, &written) : commitNew(plan, &written);
         if (rc)
             return rc;
+        m_lock.release();
         if (m_cmd->Options & HB_OPT_DELETE_ORIGINAL)
             deleteOriginals(plan, written);
         return HB_ZE_OK;
     }
 
 private:
+    // Locks the zip and reads its directory; a missing zip is an error only when required.
     int openExisting(bool required)
     {
-        const int fd = ::open(m_zipPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT && !required)
+        m_exists = false;
+        m_dir = ArchiveDirectory();
+        m_extras.clear();
+        int openErrno = 0;
+        const int rc = m_lock.acquire(m_cmd, m_msg, m_zipPath, true, &openErrno);
+        if (rc == HB_ZE_OPEN) {
+            if (openErrno == ENOENT && !required)
                 return HB_ZE_OK;
-            const int err = errno;
-            const int code = err == ENOENT ? HB_ZE_NAME : HB_ZE_OPEN;
-            m_msg.error(code, "cannot open the zip file " + m_zipPath, err);
+            const int code = openErrno == ENOENT ? HB_ZE_NAME : HB_ZE_OPEN;
+            m_msg.error(code, "cannot open the zip file " + m_zipPath, openErrno);
             return code;
         }
-        m_fd.reset(fd);
+        if (rc)
+            return rc;
+        const int fd = m_lock.fd();
         struct stat st
         {
         };
-        fstat(fd, &st);
+        if (fstat(fd, &st) != 0) {
+            const int err = errno;
+            m_msg.error(HB_ZE_OPEN, "cannot open the zip file " + m_zipPath, err);
+            return HB_ZE_OPEN;
+        }
         m_mode = st.st_mode & 07777;
+        // The read-only attribute is the missing owner write bit: refused for root as well.
+        if (!(st.st_mode & S_IWUSR)) {
+            m_msg.error(HB_ZE_CREAT, "the zip file " + m_zipPath + " is read-only");
+            return HB_ZE_CREAT;
+        }
+        removeLeftovers(m_zipPath);
         if (ZipError e = readArchiveDirectory(fd, &m_dir)) {
             m_msg.error(e.code, e.text + ": " + m_zipPath, e.sysErrno);
             return e.code;
@@ -283,12 +302,12 @@ private:
                 continue;
             }
             uint64_t start = 0, length = 0;
-            if (ZipError e = entrySpan(m_fd.get(), m_dir, ce, &start, &length)) {
+            if (ZipError e = entrySpan(m_lock.fd(), m_dir, ce, &start, &length)) {
                 m_msg.error(e.code, e.text + ": " + ce.name, e.sysErrno);
                 return e.code;
             }
             entries.push_back(outEntryFor(ce, m_extras[i], out.position()));
-            if (ZipError e = out.copyFrom(m_fd.get(), start, length)) {
+            if (ZipError e = out.copyFrom(m_lock.fd(), start, length)) {
                 m_msg.error(e.code, e.text, e.sysErrno);
                 return e.code;
             }
@@ -298,6 +317,14 @@ private:
                 return HB_ZE_ABORT;
             if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
                 return HB_ZE_ABORT;
+        }
+        for (const Plan::Carried &c : plan.carried) {
+            entries.push_back(c.entry);
+            entries.back().localOffset = out.position();
+            if (ZipError e = out.copyFrom(plan.carriedFd, c.start, c.length)) {
+                m_msg.error(e.code, e.text, e.sysErrno);
+                return e.code;
+            }
         }
         const PipelineSettings s = settings();
         std::string password;
@@ -320,95 +347,165 @@ private:
         return HB_ZE_OK;
     }
 
-    int commitRewrite(const Plan &plan, std::vector<bool> *written)
+    // The zip exists and is locked: grown in place when asked for and possible, else rewritten.
+    int commitExisting(const Plan &plan, std::vector<bool> *written)
     {
-        const size_t slash = m_zipPath.rfind('/');
-        const std::string folder = m_zipPath.substr(0, slash + 1);
-        std::string temp = folder + ".hbzip-XXXXXX";
-        const int tfd = mkostemp(temp.data(), O_CLOEXEC);
-        if (tfd < 0) {
-            const int err = errno;
-            m_msg.error(HB_ZE_CREAT, "cannot create a file beside " + m_zipPath, err);
-            return HB_ZE_CREAT;
+        if (m_growAllowed && (m_cmd->Options & HB_OPT_GROW_EXISTING) && m_dir.fileSize > 0) {
+            const int rc = commitGrow(plan, written);
+            if (rc != kGrowthUnavailable)
+                return rc;
         }
-        FdCloser closer(tfd);
-        auto discard = [&] { ::unlink(temp.c_str()); };
-        ZipOutput out(tfd, 0);
-        // A self-extractor keeps its program in front: everything before the first entry (or the
-        // directory), whether its offsets were adjusted or not.
+        NewZipFile file;
+        if (int rc = build(plan, file, written))
+            return rc;
+        if (plan.add.empty() && m_msg.major(m_zipPath, 100))
+            return HB_ZE_ABORT;
+        if (ZipError e = file.replace(m_mode)) {
+            m_msg.error(e.code, e.text, e.sysErrno);
+            return e.code;
+        }
+        return HB_ZE_OK;
+    }
+
+    // No zip was there: the new one is published unless a zip appeared at the path meanwhile, and
+    // then its entries go into that zip, under that zip's lock.
+    int commitNew(const Plan &plan, std::vector<bool> *written)
+    {
+        NewZipFile file;
+        if (int rc = build(plan, file, written))
+            return rc;
+        if (plan.add.empty() && m_msg.major(m_zipPath, 100))
+            return HB_ZE_ABORT;
+        const mode_t mode = mode_t(0666 & ~currentUmask());
+        for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+            bool appeared = false;
+            if (ZipError e = file.publishNew(mode, &appeared)) {
+                m_msg.error(e.code, e.text, e.sysErrno);
+                return e.code;
+            }
+            if (!appeared)
+                return HB_ZE_OK;
+            if (int rc = openExisting(false))
+                return rc;
+            if (!m_exists)
+                continue; // gone again: publish once more
+            Plan merged;
+            if (int rc = carryInto(file.fd(), &merged))
+                return rc;
+            std::vector<bool> unused;
+            return commitExisting(merged, &unused);
+        }
+        m_msg.error(HB_ZE_CREAT, "cannot create " + m_zipPath +
+                                     ": a file keeps appearing there and vanishing again");
+        return HB_ZE_CREAT;
+    }
+
+    // Writes the whole new zip into a new file: what stands in front of the existing archive (a
+    // self-extractor's program, whether its offsets were adjusted or not), the kept entries, the
+    // new ones and the directory.
+    int build(const Plan &plan, NewZipFile &file, std::vector<bool> *written)
+    {
+        if (ZipError e = file.create(m_zipPath)) {
+            m_msg.error(e.code, e.text, e.sysErrno);
+            return e.code;
+        }
+        ZipOutput out(file.fd(), 0);
         uint64_t front = m_exists ? m_dir.centralOffset : 0;
         for (const CentralEntry &ce : m_dir.entries)
             front = std::min(front, m_dir.prefix + ce.localOffset);
         if (front > 0) {
-            if (ZipError e = out.copyFrom(m_fd.get(), 0, front)) {
-                discard();
+            if (ZipError e = out.copyFrom(m_lock.fd(), 0, front)) {
                 m_msg.error(e.code, e.text, e.sysErrno);
                 return e.code;
             }
         }
         std::vector<OutEntry> entries;
-        if (int rc = writeBody(plan, out, entries, true, written)) {
-            discard();
-            return rc;
+        return writeBody(plan, out, entries, true, written);
+    }
+
+    // The plan that puts the entries of the zip built in builtFd into the existing zip: they
+    // replace the existing entries of their names; the existing comment stays.
+    int carryInto(int builtFd, Plan *merged)
+    {
+        ArchiveDirectory built;
+        std::vector<CentralExtras> extras;
+        ZipError e = readArchiveDirectory(builtFd, &built);
+        if (!e)
+            e = readCentralExtras(builtFd, built, &extras);
+        std::set<std::string> names;
+        for (size_t i = 0; !e && i < built.entries.size(); ++i) {
+            Plan::Carried c;
+            e = entrySpan(builtFd, built, built.entries[i], &c.start, &c.length);
+            c.entry = outEntryFor(built.entries[i], extras[i], 0);
+            merged->carried.push_back(std::move(c));
+            names.insert(built.entries[i].name);
         }
-        if (plan.add.empty() && m_msg.major(m_zipPath, 100)) {
-            discard();
-            return HB_ZE_ABORT;
+        if (e) {
+            m_msg.error(e.code, e.text, e.sysErrno);
+            return e.code;
         }
-        const mode_t mode = m_exists ? m_mode : mode_t(0666 & ~currentUmask());
-        if (fchmod(tfd, mode) != 0 || fsync(tfd) != 0) {
-            const int err = errno;
-            discard();
-            m_msg.error(HB_ZE_WRITE, "cannot write " + temp, err);
-            return HB_ZE_WRITE;
-        }
-        if (::rename(temp.c_str(), m_zipPath.c_str()) != 0) {
-            const int err = errno;
-            discard();
-            m_msg.error(HB_ZE_CREAT, "cannot replace " + m_zipPath, err);
-            return HB_ZE_CREAT;
-        }
+        merged->carriedFd = builtFd;
+        merged->comment = m_dir.comment;
+        for (size_t i = 0; i < m_dir.entries.size(); ++i)
+            if (!names.count(m_dir.entries[i].name))
+                merged->keep.push_back(i);
         return HB_ZE_OK;
     }
 
+    // Growth in place; kGrowthUnavailable when its journal cannot be kept (the caller rewrites).
     int commitGrow(const Plan &plan, std::vector<bool> *written)
     {
-        const int fd = ::open(m_zipPath.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
+        core::UniqueFd fd(::open(m_zipPath.c_str(), O_RDWR | O_CLOEXEC));
+        struct stat st
+        {
+        };
+        if (!fd || fstat(fd.get(), &st) != 0) {
             const int err = errno;
             m_msg.error(HB_ZE_OPEN, "cannot open the zip file for writing " + m_zipPath, err);
             return HB_ZE_OPEN;
         }
-        FdCloser closer(fd);
+        if (st.st_dev != m_lock.file().st_dev || st.st_ino != m_lock.file().st_ino) {
+            m_msg.error(HB_ZE_OPEN, "the zip file " + m_zipPath + " was replaced while locked");
+            return HB_ZE_OPEN;
+        }
         // The old directory and end records, to be written back on failure.
         const uint64_t tailStart = m_dir.centralOffset;
         std::string tail(m_dir.fileSize - tailStart, '\0');
-        if (!tail.empty() && !readFully(fd, tailStart, tail.data(), tail.size())) {
+        if (!tail.empty() && !readFully(fd.get(), tailStart, tail.data(), tail.size())) {
             const int err = errno;
             m_msg.error(HB_ZE_READ, "cannot read the zip file", err);
             return HB_ZE_READ;
         }
-        ZipOutput out(fd, tailStart);
+        GrowthJournal journal;
+        if (journal.write(fd.get(), m_zipPath, tailStart, tail))
+            return kGrowthUnavailable;
+        ZipOutput out(fd.get(), tailStart);
         std::vector<OutEntry> entries;
         int rc = writeBody(plan, out, entries, false, written);
         if (rc == HB_ZE_OK) {
-            if (ftruncate(fd, off_t(out.position())) != 0 || fsync(fd) != 0) {
+            if (ftruncate(fd.get(), off_t(out.position())) != 0 || fsync(fd.get()) != 0) {
                 const int err = errno;
                 m_msg.error(HB_ZE_WRITE, "cannot write the zip file", err);
                 rc = HB_ZE_WRITE;
+            } else if (ZipError e = journal.remove()) {
+                m_msg.error(e.code, e.text, e.sysErrno);
+                rc = e.code;
             }
         }
         if (rc != HB_ZE_OK) {
-            // Restore the old end of the file.
-            ZipOutput restore(fd, tailStart);
+            // Restore the old end of the file; the journal goes only when that is on disk.
+            ZipOutput restore(fd.get(), tailStart);
             ZipError e = restore.write(tail.data(), tail.size());
             if (!e)
                 e = restore.flush();
-            if (!e && ftruncate(fd, off_t(m_dir.fileSize)) != 0)
+            if (!e && ftruncate(fd.get(), off_t(m_dir.fileSize)) != 0)
                 e = {HB_ZE_WRITE, errno, "cannot cut the zip file"};
+            if (!e && fsync(fd.get()) != 0)
+                e = {HB_ZE_WRITE, errno, "cannot write the zip file"};
             if (e)
                 m_msg.error(e.code, "the zip file could not be restored: " + e.text, e.sysErrno);
-            fsync(fd);
+            else
+                journal.remove();
         }
         return rc;
     }
@@ -431,8 +528,9 @@ private:
     Messenger &m_msg;
     std::string m_cwd;
     std::string m_zipPath;
-    FdCloser m_fd;
+    ZipLock m_lock;
     bool m_exists = false;
+    bool m_growAllowed = false;
     mode_t m_mode = 0644;
     ArchiveDirectory m_dir;
     std::vector<CentralExtras> m_extras;

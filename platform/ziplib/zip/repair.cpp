@@ -2,7 +2,9 @@
 #include "platform/ziplib/zip/repair.h"
 
 #include "platform/ziplib/codecs/decoders.h"
+#include "platform/ziplib/common/ziplock.h"
 #include "platform/ziplib/common/zipformat.h"
+#include "platform/ziplib/zip/newzipfile.h"
 #include "platform/ziplib/zip/sources.h"
 #include "platform/ziplib/zip/zipwriter.h"
 
@@ -327,6 +329,35 @@ public:
         return true;
     }
 
+    // The first signed data descriptor behind dataStart whose compressed size is the distance
+    // from dataStart to it; false when none of the next few descriptor signatures is one.
+    bool signedDescriptorAfter(uint64_t dataStart, bool wide, uint64_t *csize, uint64_t *size,
+                               uint32_t *crc)
+    {
+        if (!m_descriptorsFound) {
+            m_descriptors = findSignatures(kDescriptorSig);
+            m_descriptorsFound = true;
+        }
+        // A few candidates each: real data holds the signature by chance only rarely, and a
+        // crafted file full of signatures must not make the repair quadratic.
+        constexpr int kCandidates = 16;
+        auto it = std::lower_bound(m_descriptors.begin(), m_descriptors.end(), dataStart);
+        for (int n = 0; it != m_descriptors.end() && n < kCandidates; ++it, ++n) {
+            unsigned char d[24];
+            const size_t need = wide ? 24 : 16;
+            if (*it + need > m_size || !readFully(m_fd, *it, d, need))
+                continue;
+            const uint64_t cs = wide ? le64(d + 8) : le32(d + 8);
+            if (cs != *it - dataStart)
+                continue;
+            *crc = le32(d + 4);
+            *csize = cs;
+            *size = wide ? le64(d + 16) : le32(d + 12);
+            return true;
+        }
+        return false;
+    }
+
     // An entry whose local header lies at pos, checked; nullopt when it does not check out.
     std::optional<Recovered> entryAt(uint64_t pos)
     {
@@ -356,8 +387,11 @@ public:
         }
         if (l->flags & 0x0001) {
             // Encrypted: the data cannot be checked without decrypting; its extent must be known
-            // and followed by what a zip holds next.
-            if (descriptor && !r.central)
+            // and followed by what a zip holds next. Without a directory record (a growth killed
+            // after it wrote over the old directory) the signed data descriptor that gives the
+            // very length of the data before it marks the extent.
+            if (descriptor && !r.central &&
+                !signedDescriptorAfter(r.dataStart, l->zip64, &csize, &size, &crc))
                 return std::nullopt;
             r.compressedSize = csize;
             r.size = size;
@@ -546,6 +580,8 @@ private:
     uint64_t m_size;
     std::vector<FoundCentral> m_central;
     std::multimap<std::string, const FoundCentral *> m_centralByName;
+    std::vector<uint64_t> m_descriptors; // positions of data descriptor signatures, found once
+    bool m_descriptorsFound = false;
 };
 
 // Writes the recovered entries with fresh local headers and a new directory.
@@ -663,18 +699,18 @@ int repairArchive(HbZipCommand *cmd, Messenger &msg)
     }
     char cwd[PATH_MAX];
     const std::string path = absolutePath(cmd->lpszZipFile, getcwd(cwd, sizeof cwd) ? cwd : "/");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        const int code = err == ENOENT ? HB_ZE_NAME : HB_ZE_OPEN;
-        msg.error(code, "cannot open the zip file " + path, err);
+    // The repair holds the zip alone from its first read to the replacement; a zip left by a
+    // growth that died half way is restored from its journal first, when there is one.
+    ZipLock lock;
+    int openErrno = 0;
+    if (const int rc = lock.acquire(cmd, msg, path, true, &openErrno); rc == HB_ZE_OPEN) {
+        const int code = openErrno == ENOENT ? HB_ZE_NAME : HB_ZE_OPEN;
+        msg.error(code, "cannot open the zip file " + path, openErrno);
         return code;
+    } else if (rc) {
+        return rc;
     }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const int fd = lock.fd();
     struct stat st
     {
     };
@@ -682,6 +718,11 @@ int repairArchive(HbZipCommand *cmd, Messenger &msg)
         msg.error(HB_ZE_OPEN, "not a regular file: " + path);
         return HB_ZE_OPEN;
     }
+    if (!(st.st_mode & S_IWUSR)) {
+        msg.error(HB_ZE_CREAT, "the zip file " + path + " is read-only");
+        return HB_ZE_CREAT;
+    }
+    removeLeftovers(path);
     const bool harder = cmd->Options & HB_OPT_FIX_HARDER;
     Repair repair(cmd, msg, fd, uint64_t(st.st_size));
     std::vector<Recovered> entries;
@@ -698,29 +739,18 @@ int repairArchive(HbZipCommand *cmd, Messenger &msg)
     if (!readArchiveDirectory(fd, &dir))
         comment = dir.comment;
 
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::string temp = folder + ".hbzip-XXXXXX";
-    const int tfd = mkostemp(temp.data(), O_CLOEXEC);
-    if (tfd < 0) {
-        const int err = errno;
-        msg.error(HB_ZE_CREAT, "cannot create a file beside " + path, err);
-        return HB_ZE_CREAT;
-    }
-    ZipError e;
-    {
-        ZipOutput out(tfd, 0);
+    NewZipFile file;
+    ZipError e = file.create(path);
+    if (!e) {
+        ZipOutput out(file.fd(), 0);
         if (const uint64_t program = programInFront(fd, entries))
             e = out.copyFrom(fd, 0, program);
         if (!e)
             e = writeRecovered(fd, entries, comment, out);
     }
-    if (!e && (fchmod(tfd, st.st_mode & 07777) != 0 || fsync(tfd) != 0))
-        e = {HB_ZE_WRITE, errno, "cannot write " + temp};
-    ::close(tfd);
-    if (!e && ::rename(temp.c_str(), path.c_str()) != 0)
-        e = {HB_ZE_CREAT, errno, "cannot replace " + path};
+    if (!e)
+        e = file.replace(st.st_mode & 07777);
     if (e) {
-        ::unlink(temp.c_str());
         msg.error(e.code, e.text, e.sysErrno);
         return e.code;
     }

@@ -6,10 +6,13 @@
 // broken download needs. Surgery (FixHarderFlag) scans the whole file for local header signatures
 // and keeps every entry whose data checks out (its CRC, after decoding), whatever lies between
 // the entries and whatever became of the central directory. Entries that the central directory
-// still describes give their names and sizes where a local header uses a data descriptor.
+// still describes give their names and sizes where a local header uses a data descriptor; an
+// encrypted entry it no longer describes ends at the signed data descriptor that gives the length
+// of the data before it (what a growth killed after it wrote over the old directory leaves).
 //
-// The repaired archive is written beside the zip and renamed over it when complete; messages say
-// how many entries were recovered and how many were lost.
+// The repair holds the zip's exclusive lock throughout; the repaired archive is a new file in the
+// zip's folder that takes the zip's place when complete (newzipfile.h); messages say how many
+// entries were recovered and how many were lost.
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"

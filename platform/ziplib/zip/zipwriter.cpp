@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ziplib/zip/zipwriter.h"
 
+#include "platform/core/fileio.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <sys/random.h>
@@ -81,18 +82,8 @@ ZipError fail(int code, std::string text, int err = 0)
 
 ZipError writeAll(int fd, uint64_t at, const void *data, size_t size)
 {
-    auto *p = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, p, size, off_t(at));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(HB_ZE_WRITE, "cannot write the zip file", errno);
-        }
-        p += n;
-        size -= size_t(n);
-        at += uint64_t(n);
-    }
+    if (!core::writeFully(fd, at, data, size))
+        return fail(HB_ZE_WRITE, "cannot write the zip file", errno);
     return {};
 }
 
@@ -252,7 +243,10 @@ ZipError EntryWriter::begin()
     put16(h, m_entry.flags);
     put16(h, m_entry.method);
     put32(h, m_entry.dosTime);
-    put32(h, 0); // CRC, sizes: patched, or in the data descriptor
+    // CRC and sizes: patched, or in the data descriptor. Until patched, the CRC cannot be that of
+    // the empty data the zero sizes claim, so a repair after a writer died here never takes the
+    // half-written entry for an empty file.
+    put32(h, m_password ? 0 : 0xFFFFFFFFu);
     put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
     put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
     put16(h, uint32_t(m_entry.rawName.size()));

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -55,6 +56,19 @@ std::string quote(const std::string &s)
             q += c;
     }
     return q + "'";
+}
+
+std::string randomBytes(size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto &c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return s;
 }
 
 Zip::Zip()
@@ -158,6 +172,21 @@ std::vector<std::string> zipNames(const std::string &zip)
         start = end + 1;
     }
     return status == 0 ? names : std::vector<std::string>{};
+}
+
+std::vector<std::string> unzipNames(const std::string &zip)
+{
+    int status = 0;
+    const std::string out = output("unzip -Z1 " + quote(zip) + " 2>/dev/null", &status);
+    std::vector<std::string> names;
+    for (size_t start = 0, end; status == 0 && start < out.size(); start = end + 1) {
+        end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        names.push_back(out.substr(start, end - start));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int entriesTestingOk(const std::string &zip, const std::string &password)

@@ -38,11 +38,15 @@ private:
 
 // The entry names of an archive as Python's zipfile lists them (empty on failure).
 std::vector<std::string> zipNames(const std::string &zip);
+// The same from unzip -Z1, sorted: quicker where a test lists many archives.
+std::vector<std::string> unzipNames(const std::string &zip);
 // Entries unzip -t reports "OK" (with the password when given).
 int entriesTestingOk(const std::string &zip, const std::string &password = {});
 // The path of the peer tool check script's result: 0 when unzip -t, 7zz t, Python's testzip()
 // and bsdtar -tf all accept the archive; otherwise the first complaint.
 std::string peersAccept(const std::string &zip, const std::string &password = {});
 std::string quote(const std::string &s);
+// n bytes that do not compress, the same for the same seed.
+std::string randomBytes(size_t n, unsigned seed);
 
 } // namespace hb::ziptest
