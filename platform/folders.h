@@ -24,6 +24,10 @@ QString installationFolder();
 QString createTempFileName(const QString &folder, const QString &prefix = QStringLiteral("hbs"),
                            int *error = nullptr);
 
+// The same, keeping the new file open: *fd is its descriptor (read and write, close-on-exec, mode
+// 0600 before the umask), which the caller closes; -1 when no file was made.
+QString createTempFile(const QString &folder, const QString &prefix, int *fd, int *error = nullptr);
+
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), with "/".
 QString userConfigFolder();
 
