@@ -37,12 +37,13 @@ int writeAndClose(int fd, const QByteArray &bytes)
     return error;
 }
 
-void nameLeftOut(const EngineRun &run, const QStringList &leftOut)
+void show(const EngineRun &run, const QString &text, platform::MsgIcon icon,
+          const QString &caption = {})
 {
     platform::MessageBoxRequest box;
-    box.caption = run.caption;
-    box.text = leftOutText(leftOut);
-    box.icon = platform::MsgIcon::Warning;
+    box.caption = caption.isEmpty() ? run.caption : caption;
+    box.text = text;
+    box.icon = icon;
     if (run.showBox)
         run.showBox(box);
     else
@@ -58,7 +59,7 @@ EngineOutcome runEngineJob(const EngineRun &run, const EngineJob &job)
     outcome.leftOut = list.leftOut;
     if (!list.leftOut.isEmpty()) {
         qCWarning(lcCommon) << "left out of the engine's list:" << list.leftOut;
-        nameLeftOut(run, list.leftOut);
+        show(run, leftOutText(list.leftOut), platform::MsgIcon::Warning);
     }
     if (!list.hasWork) {
         outcome.status = EngineOutcome::Status::NothingToDo;
@@ -66,6 +67,7 @@ EngineOutcome runEngineJob(const EngineRun &run, const EngineJob &job)
     }
 
     int fd = -1;
+    outcome.listFolder = run.listFolder;
     outcome.listFile =
         platform::createTempFile(run.listFolder, QStringLiteral("hbs"), &fd, &outcome.error);
     if (outcome.listFile.isEmpty()) {
@@ -102,6 +104,40 @@ EngineOutcome runEngineJob(const EngineRun &run, const EngineJob &job)
     outcome.exitCode = ended.exited ? ended.code : -1;
     outcome.signal = ended.signal;
     return outcome;
+}
+
+int reportEngineOutcome(const EngineRun &run, const EngineOutcome &outcome,
+                        const EngineWords &words)
+{
+    using Status = EngineOutcome::Status;
+    switch (outcome.status) {
+    case Status::Ended:
+        if (outcome.succeeded())
+            return 0;
+        show(
+            run,
+            words.work + QStringLiteral(" did not succeed: the ") + words.engineName +
+                (outcome.signal
+                     ? QStringLiteral(" was stopped (signal %1).").arg(outcome.signal)
+                     : QStringLiteral(" reported a failure (exit code %1).").arg(outcome.exitCode)),
+            platform::MsgIcon::Warning);
+        return outcome.signal || outcome.exitCode <= 0 ? 1 : outcome.exitCode;
+    case Status::NotStarted:
+        show(run, words.missingText, platform::MsgIcon::Error, words.missingCaption);
+        return 1;
+    case Status::ListNotWritten: {
+        QString text = QStringLiteral("Cannot write a list file for the ") + words.engineName +
+                       QStringLiteral(" in \"") + outcome.listFolder + QStringLiteral("\".");
+        const QString reason = platform::systemErrorText(outcome.error);
+        if (!reason.isEmpty())
+            text += QLatin1Char(' ') + reason + QLatin1Char('.');
+        show(run, text, platform::MsgIcon::Error);
+        return 1;
+    }
+    case Status::NothingToDo:
+        return outcome.leftOut.isEmpty() ? 0 : 1;
+    }
+    return 1;
 }
 
 } // namespace hb::common

@@ -38,6 +38,7 @@ struct EngineOutcome
     int exitCode = -1; // Ended normally: the engine's exit code (0 done, 2 something failed)
     int signal = 0;    // Ended by a signal
     int error = 0;
+    QString listFolder;  // where the list file was made
     QString listFile;    // where the list file was (deleted again)
     QStringList leftOut; // entries left out of the list, readable; already named in one box
 
@@ -47,5 +48,23 @@ struct EngineOutcome
 };
 
 EngineOutcome runEngineJob(const EngineRun &run, const EngineJob &job);
+
+// The caller's words for its engine, for the box that reports a failure.
+struct EngineWords
+{
+    QString missingText;    // the engine cannot start ("Orvanta Zip Module missing. ...")
+    QString missingCaption; // that box's caption; empty: the run's caption
+    QString work;           // what was asked ("Compressing into \"/x/a.zip\"")
+    QString engineName;     // "compression engine"
+};
+
+// Tells the user, in one box under the run's caption and through its box function, what went
+// wrong: the engine could not start, the list could not be written, the engine reported a
+// failure or was stopped by a signal (nothing when it succeeded or there was nothing to do: the
+// names left out have had their box). Returns the exit code of a program that ran the job: 0 when
+// the engine succeeded or there was nothing at all to do; the engine's own code when it reported
+// a failure; 1 otherwise.
+int reportEngineOutcome(const EngineRun &run, const EngineOutcome &outcome,
+                        const EngineWords &words);
 
 } // namespace hb::common

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace hb::platform {
 
 namespace {
@@ -24,6 +26,20 @@ QString withSlash(QString path)
 QString systemTempFolder()
 {
     return withSlash(QDir::tempPath());
+}
+
+QByteArray currentFolderBytes()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    QByteArray folder(buffer.data());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
 }
 
 QString ownExecutablePath()

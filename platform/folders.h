@@ -2,6 +2,7 @@
 // Well-known folders and temporary-file naming.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace hb::platform {
@@ -10,6 +11,10 @@ namespace hb::platform {
 
 // The system temporary folder: $TMPDIR, else /tmp.
 QString systemTempFolder();
+
+// The process's working folder as the file system names it (byte for byte), with "/"; empty when
+// it cannot be read (it was removed).
+QByteArray currentFolderBytes();
 
 // The folder of the running program, links resolved (/proc/self/exe).
 QString ownFolder();

@@ -197,3 +197,72 @@ TEST_F(EngineRunTest, NothingLeftToDoStartsNoEngine)
     EXPECT_FALSE(engineRan());
     EXPECT_TRUE(filesInOwnFolder().isEmpty());
 }
+
+TEST(EngineReport, OneBoxSaysWhatWentWrongAndTheExitCodeFollows)
+{
+    using Status = EngineOutcome::Status;
+    struct Case
+    {
+        const char *name;
+        EngineOutcome outcome;
+        int exitCode;
+        QString text; // the one box; empty: none
+        QString caption;
+    };
+    const auto outcome = [](Status status, int exitCode = -1, int signal = 0, int error = 0,
+                            QStringList leftOut = {}) {
+        EngineOutcome o;
+        o.status = status;
+        o.exitCode = exitCode;
+        o.signal = signal;
+        o.error = error;
+        o.leftOut = leftOut;
+        o.listFolder = QStringLiteral("/inst/");
+        return o;
+    };
+    const QString zip = QStringLiteral("Orvanta Zip");
+    const Case cases[] = {
+        {"done", outcome(Status::Ended, 0), 0, {}, {}},
+        {"failures", outcome(Status::Ended, 2), 2,
+         QStringLiteral("Compressing into \"/o/a.zip\" did not succeed: the compression engine "
+                        "reported a failure (exit code 2)."),
+         zip},
+        {"refused", outcome(Status::Ended, 1), 1,
+         QStringLiteral("Compressing into \"/o/a.zip\" did not succeed: the compression engine "
+                        "reported a failure (exit code 1)."),
+         zip},
+        {"killed", outcome(Status::Ended, -1, SIGKILL), 1,
+         QStringLiteral("Compressing into \"/o/a.zip\" did not succeed: the compression engine "
+                        "was stopped (signal 9)."),
+         zip},
+        {"missing", outcome(Status::NotStarted, -1, 0, ENOENT), 1,
+         QStringLiteral("Orvanta Zip Module missing. Please re-install Harbel."),
+         QStringLiteral("ZIP Error")},
+        {"no list", outcome(Status::ListNotWritten, -1, 0, ENOSPC), 1,
+         QStringLiteral("Cannot write a list file for the compression engine in \"/inst/\". "
+                        "No space left on device."),
+         zip},
+        {"nothing at all", outcome(Status::NothingToDo), 0, {}, {}},
+        {"all left out",
+         outcome(Status::NothingToDo, -1, 0, 0, {QStringLiteral("a\\nb")}),
+         1,
+         {},
+         {}},
+    };
+    const EngineWords words{QStringLiteral("Orvanta Zip Module missing. Please re-install Harbel."),
+                            QStringLiteral("ZIP Error"),
+                            QStringLiteral("Compressing into \"/o/a.zip\""),
+                            QStringLiteral("compression engine")};
+    for (const Case &c : cases) {
+        std::vector<hb::platform::MessageBoxRequest> boxes;
+        EngineRun run;
+        run.caption = zip;
+        run.showBox = [&](const hb::platform::MessageBoxRequest &box) { boxes.push_back(box); };
+        EXPECT_EQ(reportEngineOutcome(run, c.outcome, words), c.exitCode) << c.name;
+        ASSERT_EQ(boxes.size(), c.text.isEmpty() ? 0u : 1u) << c.name;
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].text, c.text) << c.name;
+            EXPECT_EQ(boxes[0].caption, c.caption) << c.name;
+        }
+    }
+}
