@@ -178,10 +178,8 @@ common::EngineRun QuickUnpack::engineRun() const
 int QuickUnpack::report(const QString &target, const Outcome &outcome) const
 {
     const common::EngineRun run = engineRun();
-    if (!outcome.stateError.ok())
-        platform::showStandardErrorBox(
-            run.caption, QStringLiteral("Cannot save \"") + statePath() + QLatin1Char('"'),
-            platform::systemErrorText(outcome.stateError.error));
+    if (!outcome.stateError.ok()) // the choices are not remembered for the next run
+        platform::messageBox(outcome.stateError.message(), run.caption, platform::MsgIcon::Warning);
     common::EngineWords words;
     words.missingText = QStringLiteral("Orvanta Unzip Module missing. Please re-install Harbel.");
     words.work =

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void folderUsedPreviously();
     void editedTargetBecomesThePreviousFolder();
     void stateFileRules();
+    void aStateFileThatCannotBeWrittenIsNamed();
     void noPreviousFolderIsNeverProposedOrRecorded();
     void aRelativeOrEmptyZipNameNeverNamesAFolder();
     void engineMissing();
@@ -274,6 +275,19 @@ void QuickPackTest::stateFileRules()
     QCOMPARE(readState(path), (QuickPackState{true, false, QString()}));
     QVERIFY(writeState(path, {false, true, QStringLiteral("/a b/")}));
     QCOMPARE(readBytes(path), QByteArray("FALSE\r\nTRUE\r\n/a b/\r\n"));
+}
+
+void QuickPackTest::aStateFileThatCannotBeWrittenIsNamed()
+{
+    QVERIFY(QDir().mkdir(own() + QStringLiteral("shellext.hbs")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
+    hb::test::BoxRecorder boxes;
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+    QCOMPARE(runAndPress(job, "OK"), 0); // the compression itself was done
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Cannot write \"") + own() +
+                                      QStringLiteral("shellext.hbs\": Is a directory."));
+    QVERIFY(QFile::exists(record() + QStringLiteral("list.txt")));
 }
 
 void QuickPackTest::noPreviousFolderIsNeverProposedOrRecorded()

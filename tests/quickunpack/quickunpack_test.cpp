@@ -69,6 +69,7 @@ private Q_SLOTS:
     void browseAndSetup();
     void engineValuesComeFromTheProductKey();
     void stateFileRules();
+    void aStateFileThatCannotBeWrittenIsNamed();
     void noPreviousFolderIsNeverProposedOrRecorded();
     void theProgramEndsWithTheEnginesOutcome();
     void foldersWithControlCharactersAreLeftOutAndNamed();
@@ -365,6 +366,18 @@ void QuickUnpackTest::stateFileRules()
     QCOMPARE(readState(path), (QuickUnpackState{false, QStringLiteral("/x/")}));
     QVERIFY(writeState(path, {true, QStringLiteral("/a b/")}));
     QCOMPARE(readBytes(path), QByteArray("TRUE\r\n/a b/\r\n"));
+}
+
+void QuickUnpackTest::aStateFileThatCannotBeWrittenIsNamed()
+{
+    QVERIFY(QDir().mkdir(own() + QStringLiteral("shellunz.hbs")));
+    hb::test::BoxRecorder boxes;
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    QCOMPARE(runAndPress(job, "OK"), 0); // the extraction itself was done
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Cannot write \"") + own() +
+                                      QStringLiteral("shellunz.hbs\": Is a directory."));
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Orvanta Unzip"));
 }
 
 void QuickUnpackTest::noPreviousFolderIsNeverProposedOrRecorded()
