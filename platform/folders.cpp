@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace hb::platform {
 
 namespace {
@@ -24,6 +26,20 @@ QString withSlash(QString path)
 QString systemTempFolder()
 {
     return withSlash(QDir::tempPath());
+}
+
+QByteArray currentFolderBytes()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    QByteArray folder(buffer.data());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
 }
 
 QString ownExecutablePath()
@@ -51,7 +67,7 @@ QString installationFolder()
     return folder;
 }
 
-QString createTempFileName(const QString &folder, const QString &prefix, int *error)
+QString createTempFile(const QString &folder, const QString &prefix, int *fd, int *error)
 {
     const QString base = withSlash(folder.isEmpty() ? QDir::currentPath() : folder) + prefix.left(3);
     // Like GetTempFileName: a unique number 1..0xFFFF in upper-case hexadecimal, starting at a
@@ -62,10 +78,13 @@ QString createTempFileName(const QString &folder, const QString &prefix, int *er
         const quint32 unique = (start - 1 + i) % 0xFFFF + 1;
         const QString path =
             base + QString::number(unique, 16).toUpper() + QStringLiteral(".tmp");
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        const int made = ::open(QFile::encodeName(path).constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) {
+            if (fd)
+                *fd = made;
+            else
+                ::close(made);
             if (error)
                 *error = 0;
             return path;
@@ -74,9 +93,16 @@ QString createTempFileName(const QString &folder, const QString &prefix, int *er
         if (lastError != EEXIST)
             break;
     }
+    if (fd)
+        *fd = -1;
     if (error)
         *error = lastError;
     return {};
+}
+
+QString createTempFileName(const QString &folder, const QString &prefix, int *error)
+{
+    return createTempFile(folder, prefix, nullptr, error);
 }
 
 QString userConfigFolder()

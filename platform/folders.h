@@ -2,6 +2,7 @@
 // Well-known folders and temporary-file naming.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace hb::platform {
@@ -10,6 +11,10 @@ namespace hb::platform {
 
 // The system temporary folder: $TMPDIR, else /tmp.
 QString systemTempFolder();
+
+// The process's working folder as the file system names it (byte for byte), with "/"; empty when
+// it cannot be read (it was removed).
+QByteArray currentFolderBytes();
 
 // The folder of the running program, links resolved (/proc/self/exe).
 QString ownFolder();
@@ -23,6 +28,10 @@ QString installationFolder();
 // collision. Returns its full path, or an empty string with *error = errno when none can be made.
 QString createTempFileName(const QString &folder, const QString &prefix = QStringLiteral("hbs"),
                            int *error = nullptr);
+
+// The same, keeping the new file open: *fd is its descriptor (read and write, close-on-exec, mode
+// 0600 before the umask), which the caller closes; -1 when no file was made.
+QString createTempFile(const QString &folder, const QString &prefix, int *fd, int *error = nullptr);
 
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), with "/".
 QString userConfigFolder();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/messagebox.h"
 
+#include "platform/dialogseam.h"
 #include "platform/logging.h"
 
 #include <QFile>
@@ -9,23 +10,14 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <mutex>
 
 namespace hb::platform {
 
 namespace {
 
-struct State
+detail::DialogSeam<MessageBoxRequest, MessageBoxAnswer> &seam()
 {
-    std::mutex mutex;
-    MessageBoxHandler handler;
-    MessageBoxHandler presenter;
-    int answersUsed = 0;
-};
-
-State &state()
-{
-    static State s;
+    static detail::DialogSeam<MessageBoxRequest, MessageBoxAnswer> s;
     return s;
 }
 
@@ -61,12 +53,11 @@ MessageBoxAnswer answerFromLog(const QString &logPath, const MessageBoxRequest &
     answer.button = defaultButton(request);
     answer.text = request.textFieldValue;
     {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
         const QStringList answers = qEnvironmentVariable("HB_MESSAGEBOX_ANSWERS")
                                         .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (s.answersUsed < answers.size()) {
-            const QString item = answers.at(s.answersUsed++);
+        const int index = seam().takeAnswerIndex();
+        if (index < answers.size()) {
+            const QString item = answers.at(index);
             const qsizetype colon = item.indexOf(QLatin1Char(':'));
             MsgButton button;
             if (parseButtonName(colon < 0 ? item : item.left(colon), &button))
@@ -154,37 +145,17 @@ QString iconName(MsgIcon icon)
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    std::swap(s.handler, handler);
-    return handler;
+    return seam().setHandler(std::move(handler));
 }
 
 void setMessageBoxPresenter(MessageBoxHandler presenter)
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    s.presenter = std::move(presenter);
+    seam().setPresenter(std::move(presenter));
 }
 
 MessageBoxAnswer showMessageBox(const MessageBoxRequest &request)
 {
-    MessageBoxHandler handler;
-    MessageBoxHandler presenter;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        handler = s.handler;
-        presenter = s.presenter;
-    }
-    if (handler)
-        return handler(request);
-    const QString logPath = qEnvironmentVariable("HB_MESSAGEBOX_LOG");
-    if (!logPath.isEmpty())
-        return answerFromLog(logPath, request);
-    if (presenter)
-        return presenter(request);
-    return answerOnConsole(request);
+    return seam().show(request, "HB_MESSAGEBOX_LOG", answerFromLog, answerOnConsole);
 }
 
 MsgButton messageBox(const QString &text, const QString &caption, MsgIcon icon,

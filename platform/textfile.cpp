@@ -98,6 +98,13 @@ bool readTextLines(const QString &path, QStringList *lines, FileError *error)
     return true;
 }
 
+QString FileError::message() const
+{
+    const QString reason = error ? systemErrorText(error) : QString();
+    return text + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
+           QLatin1Char('.');
+}
+
 QByteArray joinLinesCrLf(const QStringList &lines)
 {
     QByteArray out;

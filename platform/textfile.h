@@ -14,6 +14,8 @@ struct FileError
     int error = 0;  // errno; 0 when there was none
     QString text;   // what failed, for a message ("Cannot write \"/x/y\"")
     bool ok() const { return error == 0 && text.isEmpty(); }
+    // The text with the system's reason, for a box: "Cannot write "/x/y": Permission denied."
+    QString message() const;
 };
 
 // Splits text into lines at CR LF or LF; a last line without a line end counts, an empty last

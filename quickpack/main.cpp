@@ -2,7 +2,6 @@
 // hbquickpack "<path>"...  |  hbquickpack $ "<zip>" "<path>"...: the quick compress dialog.
 #include "platform/folders.h"
 #include "platform/gui/widgetmessagebox.h"
-#include "platform/messagebox.h"
 #include "quickpack/quickpack.h"
 #include "quickpack/tcontextzip.h"
 
@@ -14,14 +13,12 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("hbquickpack"));
     hb::platform::installWidgetMessageBoxes();
     using namespace hb::quickpack;
-    QuickPack job(QApplication::arguments().mid(1), hb::platform::ownFolder(),
-                  ZipEngine::fromRegistry());
-    if (!job.hasDirectives()) {
-        hb::platform::messageBox(QStringLiteral("Directive(s) not found."),
-                                 TContextZip::programTitle(), hb::platform::MsgIcon::None);
-        return 0;
-    }
-    TContextZip window(&job);
-    window.show();
-    return QApplication::exec();
+    // The sources as the command line holds them: names need not be UTF-8.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    QuickPack job(arguments, hb::platform::ownFolder(),
+                  ZipEngine::fromRegistry(hb::platform::installationFolder()),
+                  hb::platform::currentFolderBytes());
+    return runQuickPack(job);
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quickpack/tcontextzip.h"
 
+#include "platform/filedialog.h"
 #include "platform/folders.h"
+#include "platform/gui/dialogloop.h"
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,23 +19,29 @@ namespace hb::quickpack {
 
 QString askForZipFile(QWidget *parent, const QString &startFolder)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Zip File As"), startFolder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("ZIP"));
-    dialog.setNameFilters(
-        {QStringLiteral("ZIP files (*.ZIP *.zip)"), QStringLiteral("All files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return platform::chooseFile(
+        platform::FileDialogKind::SaveFile, QStringLiteral("Save Zip File As"), startFolder,
+        {QStringLiteral("ZIP files (*.ZIP *.zip)"), QStringLiteral("All files (*)")},
+        QStringLiteral("ZIP"), parent);
+}
+
+int runQuickPack(QuickPack &job)
+{
+    if (!job.hasDirectives()) {
+        platform::messageBox(QStringLiteral("Directive(s) not found."), TContextZip::programTitle(),
+                             platform::MsgIcon::None);
+        return 0;
+    }
+    TContextZip window(&job);
+    platform::showUntilFinished(window); // hidden while the engine runs
+    return window.exitCode();
 }
 
 TContextZip::TContextZip(QuickPack *job, QWidget *parent)
     : QDialog(parent), m_job(job), m_zipName(new QLineEdit(this)),
       m_browse(new QPushButton(QStringLiteral("Save As..."), this)),
       m_tree(new QCheckBox(QStringLiteral("Compress recursively (include sub-folders)"), this)),
-      m_enh(new QCheckBox(QStringLiteral("Store in the folder used previously"), this)),
-      m_chooser(askForZipFile)
+      m_enh(new QCheckBox(QStringLiteral("Store in the folder used previously"), this))
 {
     setObjectName(QStringLiteral("TContextZip"));
     setWindowTitle(QStringLiteral("Compress into Zip"));
@@ -106,31 +114,24 @@ void TContextZip::onEnhClicked()
 
 void TContextZip::onSaveAs()
 {
-    const QString chosen = m_chooser ? m_chooser(this, m_job->state().previousFolder) : QString();
+    const QString chosen = askForZipFile(this, m_job->saveDialogFolder());
     if (!chosen.isEmpty())
         m_zipName->setText(chosen);
 }
 
 void TContextZip::onOk()
 {
+    if (namePart(m_zipName->text()).trimmed().isEmpty()) {
+        // No file name: the edit would name a folder, which is no zip.
+        platform::messageBox(QStringLiteral("Please name the target zip file."), programTitle(),
+                             platform::MsgIcon::Warning);
+        return;
+    }
     hide();
     QCoreApplication::processEvents();
-    switch (m_job->compress(m_zipName->text(), m_enh->isChecked(), m_tree->isChecked())) {
-    case QuickPack::Result::Done:
-        break;
-    case QuickPack::Result::EngineMissing:
-        platform::messageBox(
-            QStringLiteral("Orvanta Zip Module missing. Please re-install Harbel."),
-            QStringLiteral("ZIP Error"), platform::MsgIcon::Error);
-        break;
-    case QuickPack::Result::NoListFile:
-        platform::showStandardErrorBox(programTitle(),
-                                       QStringLiteral("Cannot create a list file in \"") +
-                                           m_job->ownFolder() + QLatin1Char('"'),
-                                       platform::systemErrorText(m_job->listFileError()));
-        break;
-    }
-    accept();
+    m_exitCode =
+        m_job->report(m_job->compress(m_zipName->text(), m_enh->isChecked(), m_tree->isChecked()));
+    done(m_exitCode == 0 ? QDialog::Accepted : QDialog::Rejected);
 }
 
 } // namespace hb::quickpack

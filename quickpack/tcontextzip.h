@@ -6,8 +6,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -20,11 +18,11 @@ class TContextZip : public QDialog
 public:
     explicit TContextZip(QuickPack *job, QWidget *parent = nullptr);
 
-    // The save dialog; returns the chosen path or an empty text. Tests replace it.
-    using ZipChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
-    void setZipChooser(ZipChooser chooser) { m_chooser = std::move(chooser); }
-
     static QString programTitle() { return QStringLiteral("Orvanta Zip"); }
+
+    // The program's exit code once the dialog has finished: 0 after Cancel or a compression the
+    // engine reported done; 1 when the engine could not run; else the engine's exit code.
+    int exitCode() const { return m_exitCode; }
 
 private:
     void onEnhClicked();
@@ -36,10 +34,14 @@ private:
     QPushButton *m_browse;
     QCheckBox *m_tree;
     QCheckBox *m_enh;
-    ZipChooser m_chooser;
+    int m_exitCode = 0;
 };
 
-// "Save Zip File As": default extension "ZIP", ZIP files and all files.
+// "Save Zip File As" (platform/filedialog.h): default extension "ZIP", ZIP files and all files.
 QString askForZipFile(QWidget *parent, const QString &startFolder);
+
+// The program: "Directive(s) not found." without directives, else the window until it finishes
+// (after the engine has ended, or on Cancel). Returns the exit code.
+int runQuickPack(QuickPack &job);
 
 } // namespace hb::quickpack

@@ -3,8 +3,8 @@
 
 #include "common/productkey.h"
 #include "platform/folders.h"
+#include "platform/messagebox.h"
 #include "platform/process.h"
-#include "platform/textfile.h"
 #include "quickunpack/logging.h"
 
 #include <QDir>
@@ -31,26 +31,31 @@ QuickUnpackState readState(const QString &path)
     return s;
 }
 
-bool writeState(const QString &path, const QuickUnpackState &s)
+bool writeState(const QString &path, const QuickUnpackState &s, platform::FileError *error)
 {
     QString folder = s.previousFolder;
     folder.remove(QLatin1Char('\r'));
     folder.remove(QLatin1Char('\n'));
-    platform::FileError error;
+    platform::FileError failure;
     if (platform::writeTextLines(
-            path, {s.enh ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), folder}, &error))
+            path, {s.enh ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), folder}, &failure))
         return true;
-    qCWarning(lcQuickUnpack) << "cannot write" << path << error.error;
+    qCWarning(lcQuickUnpack) << "cannot write" << path << failure.error;
+    if (error)
+        *error = failure;
     return false;
 }
 
-UnzipEngine UnzipEngine::fromRegistry()
+UnzipEngine UnzipEngine::fromRegistry(const QString &installationFolder)
 {
-    UnzipEngine e;
-    e.engine = common::readProductValue(common::unzipEngineKey(), QStringLiteral("Engine"));
-    e.settings = common::readProductValue(common::unzipEngineKey(), QStringLiteral("Settings"));
-    e.setup = common::readProductValue(common::unzipEngineKey(), QStringLiteral("Setup"));
-    return e;
+    const common::EngineValues own = common::engineValuesFor(installationFolder);
+    const auto value = [](const char *name, const QString &fallback) {
+        const QString v =
+            common::readProductValue(common::unzipEngineKey(), QString::fromLatin1(name));
+        return v.isEmpty() ? fallback : v;
+    };
+    return {value("Engine", own.unzipEngine), value("Settings", own.unzipSettings),
+            value("Setup", own.unzipSetup)};
 }
 
 QString withoutTrailingSlash(const QString &folder)
@@ -68,26 +73,28 @@ QString withTrailingSlash(const QString &folder)
     return folder + QLatin1Char('/');
 }
 
-QStringList listFileLines(const QList<ZipJob> &jobs, const QString &targetFolder)
+common::ExtractJob extractJob(const QList<ZipJob> &zips, const QString &targetFolder)
 {
-    QStringList lines;
-    for (const ZipJob &job : jobs) {
-        lines << job.zip << withoutTrailingSlash(targetFolder);
-        for (const QString &folder : job.folders)
-            lines << folder + QStringLiteral("*.*");
-        lines << QStringLiteral("$");
-    }
-    return lines;
+    common::ExtractJob job{common::ExtractLayout::Expand, {}};
+    const QByteArray target = QFile::encodeName(withoutTrailingSlash(targetFolder));
+    for (const ZipJob &zip : zips)
+        job.groups.append({QFile::encodeName(zip.zip), target, zip.items});
+    return job;
 }
 
 QuickUnpack::QuickUnpack(const QStringList &arguments, const QString &ownFolder,
                          const UnzipEngine &engine, const ZipReader &reader)
     : m_arguments(arguments), m_ownFolder(withTrailingSlash(ownFolder)), m_engine(engine)
 {
-    for (const QString &path : arguments) {
-        std::optional<QStringList> folders = reader(path);
-        if (folders)
-            m_zips.append({path, *folders});
+    for (const QString &argument : arguments) {
+        // A relative path is taken from the current folder, so the first zip's folder is a real
+        // one.
+        const QString path = argument.startsWith(QLatin1Char('/')) || argument.isEmpty()
+                                 ? argument
+                                 : QDir::currentPath() + QLatin1Char('/') + argument;
+        std::optional<QStringList> items = reader(path);
+        if (items)
+            m_zips.append({path, *items});
         else
             m_notZips.append(path);
     }
@@ -118,51 +125,67 @@ QString QuickUnpack::initialTarget() const
 
 QString QuickUnpack::targetFor(bool usePrevious) const
 {
-    return withoutTrailingSlash(usePrevious ? m_state.previousFolder : m_sourceFolder);
+    const bool previous = usePrevious && !m_state.previousFolder.isEmpty();
+    return withoutTrailingSlash(previous ? m_state.previousFolder : m_sourceFolder);
 }
 
-QuickUnpack::Result QuickUnpack::prepareTarget(const QString &target)
+QString QuickUnpack::absoluteTarget(const QString &target) const
+{
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return target;
+    return m_sourceFolder + target;
+}
+
+bool QuickUnpack::prepareTarget(const QString &typed)
 {
     m_lastError = 0;
+    const QString target = absoluteTarget(typed);
     const QFileInfo info(target);
     if (info.isDir())
-        return Result::Done;
+        return true;
     errno = 0;
     if (target.isEmpty() || info.exists() || !QDir().mkpath(target)) {
         m_lastError = info.exists() ? ENOTDIR : (errno ? errno : ENOENT);
         qCWarning(lcQuickUnpack) << "cannot make the target folder" << target << m_lastError;
-        return Result::NoTargetFolder;
+        return false;
     }
-    return Result::Done;
+    return true;
 }
 
-QuickUnpack::Result QuickUnpack::extract(const QString &target, bool enh)
+QuickUnpack::Outcome QuickUnpack::extract(const QString &typed, bool enh)
 {
+    Outcome outcome;
+    const QString target = absoluteTarget(typed);
     m_state.enh = enh;
-    m_state.previousFolder = withTrailingSlash(target);
-    writeState(statePath(), m_state); // like the other option files, a failed write is not fatal
+    if (!target.isEmpty())
+        m_state.previousFolder = withTrailingSlash(target);
+    writeState(statePath(), m_state, &outcome.stateError);
 
-    m_lastError = 0;
-    m_listFile = platform::createTempFileName(m_ownFolder, QStringLiteral("hbs"), &m_lastError);
-    if (m_listFile.isEmpty()) {
-        qCWarning(lcQuickUnpack) << "no list file in" << m_ownFolder << m_lastError;
-        return Result::NoListFile;
-    }
-    platform::FileError fileError;
-    if (!platform::writeTextLines(m_listFile, listFileLines(m_zips, target), &fileError))
-        qCWarning(lcQuickUnpack) << "cannot write" << m_listFile << fileError.error;
+    outcome.engine = common::runEngineJob(engineRun(), extractJob(m_zips, target));
+    return outcome;
+}
 
-    const platform::StartResult started = platform::startProgram(
-        m_engine.engine, {QStringLiteral("kavel"), m_listFile, m_engine.settings});
-    if (!started.ok()) {
-        m_lastError = started.error;
-        qCWarning(lcQuickUnpack) << "cannot start" << m_engine.engine << started.error;
-        QFile::remove(m_listFile);
-        return Result::EngineMissing;
-    }
-    platform::waitForProgram(started.pid);
-    QFile::remove(m_listFile);
-    return Result::Done;
+common::EngineRun QuickUnpack::engineRun() const
+{
+    common::EngineRun run;
+    run.program = m_engine.engine;
+    run.settingsFile = m_engine.settings;
+    run.listFolder = m_ownFolder;
+    run.caption = QStringLiteral("Orvanta Unzip");
+    return run;
+}
+
+int QuickUnpack::report(const QString &target, const Outcome &outcome) const
+{
+    const common::EngineRun run = engineRun();
+    if (!outcome.stateError.ok()) // the choices are not remembered for the next run
+        platform::messageBox(outcome.stateError.message(), run.caption, platform::MsgIcon::Warning);
+    common::EngineWords words;
+    words.missingText = QStringLiteral("Orvanta Unzip Module missing. Please re-install Harbel.");
+    words.work =
+        QStringLiteral("Decompressing into \"") + absoluteTarget(target) + QLatin1Char('"');
+    words.engineName = QStringLiteral("decompression engine");
+    return common::reportEngineOutcome(run, outcome.engine, words);
 }
 
 bool QuickUnpack::startSetup() const

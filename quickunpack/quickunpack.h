@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the quick decompress program does, without its window. It gets the paths of the files
 // chosen in a file manager, keeps the zip files among them (the others are reported once and
-// skipped), proposes a target folder, and on "OK" writes one list file with a job per zip file
-// (zip, target folder, one "folder/*.*" line per folder of the zip that holds files, "$"), starts
-// the decompression engine with the user's decompression settings, waits for it, and deletes the
-// list file.
+// skipped), proposes a target folder, and on "OK" runs the decompression engine with the user's
+// decompression settings on one list (common/enginerun.h) that holds a group per zip file: zip,
+// target folder, one "folder/*.*" line per folder of the zip that holds files and one "folder/"
+// line per stored folder that holds nothing, "$".
 #pragma once
+
+#include "common/enginerun.h"
+#include "platform/textfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,27 +30,29 @@ struct QuickUnpackState
 QString stateFileName(); // "shellunz.hbs"
 // A missing or unreadable file gives the defaults; missing lines read as false and empty.
 QuickUnpackState readState(const QString &path);
-bool writeState(const QString &path, const QuickUnpackState &state);
+bool writeState(const QString &path, const QuickUnpackState &state,
+                platform::FileError *error = nullptr);
 
-// The values of the product key's "Unzip Engine" subkey.
+// The values of the product key's "Unzip Engine" subkey; a missing value is the one of the
+// installation at installationFolder (see the quick compress dialog).
 struct UnzipEngine
 {
     QString engine, settings, setup;
-    static UnzipEngine fromRegistry();
+    static UnzipEngine fromRegistry(const QString &installationFolder);
 };
 
-// The folders holding files of a zip, or nullopt when the path is not a zip file.
+// The item lines that extract a whole zip ("folder/*.*" for every folder with files, "folder/"
+// for every stored folder that holds nothing), or nullopt when the path is not a zip file.
 using ZipReader = std::function<std::optional<QStringList>(const QString &path)>;
 
 struct ZipJob
 {
     QString zip;
-    QStringList folders; // "" top level, else "a/b/"
+    QStringList items;
 };
 
-// The lines of the list file: for each zip, its path, the target folder, folder + "*.*" for each
-// folder with files, "$".
-QStringList listFileLines(const QList<ZipJob> &jobs, const QString &targetFolder);
+// The job for the engine: for each zip, a group of its path, the target folder and its items.
+common::ExtractJob extractJob(const QList<ZipJob> &zips, const QString &targetFolder);
 
 // A folder as the edit shows it and the list file names it: without a trailing "/" (but "/").
 QString withoutTrailingSlash(const QString &folder);
@@ -70,23 +75,35 @@ public:
     QString ownFolder() const { return m_ownFolder; }
     QString sourceFolder() const { return m_sourceFolder; } // folder of the first zip, with "/"
 
-    // The proposal: the previous folder when enh is ticked, else the first zip's folder.
+    // The proposal: the previous folder when enh is ticked and there is one, else the first
+    // zip's folder. Never empty.
     QString initialTarget() const;
     QString targetFor(bool usePrevious) const;
+    // The folder as typed, a relative one taken from the first zip's folder.
+    QString absoluteTarget(const QString &target) const;
 
-    enum class Result { Done, EngineMissing, NoListFile, NoTargetFolder };
-    // "OK": the target folder is made when missing (NoTargetFolder, with lastError(), when it
-    // cannot be); state file; list file (NoListFile when none can be made); engine started and
-    // waited for (EngineMissing when it cannot start); the list file is deleted.
-    Result prepareTarget(const QString &target);
-    Result extract(const QString &target, bool enh);
+    // "OK", first step: the target folder is made when missing; false, with lastError(), when it
+    // cannot be (the dialog stays).
+    bool prepareTarget(const QString &target);
     int lastError() const { return m_lastError; }
-    QString lastListFile() const { return m_listFile; }
+
+    struct Outcome
+    {
+        platform::FileError stateError; // the state file could not be written (the job still ran)
+        common::EngineOutcome engine;
+    };
+    // "OK", second step, after the window is hidden: state file, then the engine, waited for.
+    Outcome extract(const QString &target, bool enh);
+    // The boxes about a failed state file or run; returns the program's exit code (0 when the
+    // engine reported the job done, see common::reportEngineOutcome).
+    int report(const QString &target, const Outcome &outcome) const;
 
     // "Setup...": the decompression preferences editor on the user's settings, not waited for.
     bool startSetup() const;
 
 private:
+    common::EngineRun engineRun() const;
+
     QStringList m_arguments;
     QString m_ownFolder;
     UnzipEngine m_engine;
@@ -94,7 +111,6 @@ private:
     QStringList m_notZips;
     QString m_sourceFolder;
     QuickUnpackState m_state;
-    QString m_listFile;
     int m_lastError = 0;
 };
 

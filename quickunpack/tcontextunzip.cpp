@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quickunpack/tcontextunzip.h"
 
+#include "platform/filedialog.h"
 #include "platform/folders.h"
+#include "platform/gui/dialogloop.h"
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,26 @@ namespace hb::quickunpack {
 
 QString askForFolder(QWidget *parent, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Decompress into Folder"),
-                                             startFolder);
+    return platform::chooseFile(platform::FileDialogKind::Folder,
+                                QStringLiteral("Decompress into Folder"), startFolder, {}, {},
+                                parent);
+}
+
+int runQuickUnpack(QuickUnpack &job)
+{
+    const QString caption = TContextUnzip::programTitle();
+    if (!job.hasArguments()) {
+        platform::messageBox(QStringLiteral("Directive(s) not found."), caption,
+                             platform::MsgIcon::None);
+        return 0;
+    }
+    if (!job.notZips().isEmpty())
+        platform::messageBox(job.notZipText(), caption, platform::MsgIcon::Warning);
+    if (job.zips().isEmpty())
+        return 0;
+    TContextUnzip window(&job);
+    platform::showUntilFinished(window); // hidden while the engine runs
+    return window.exitCode();
 }
 
 QString sourcesText(const QList<ZipJob> &zips)
@@ -37,8 +56,7 @@ QString sourcesText(const QList<ZipJob> &zips)
 
 TContextUnzip::TContextUnzip(QuickUnpack *job, QWidget *parent)
     : QDialog(parent), m_job(job), m_sources(new QLabel(this)), m_folderName(new QLineEdit(this)),
-      m_enh(new QCheckBox(QStringLiteral("Extract to the folder used previously"), this)),
-      m_chooser(askForFolder)
+      m_enh(new QCheckBox(QStringLiteral("Extract to the folder used previously"), this))
 {
     setObjectName(QStringLiteral("TContextUnzip"));
     setWindowTitle(QStringLiteral("Decompress from Zip"));
@@ -108,7 +126,7 @@ TContextUnzip::TContextUnzip(QuickUnpack *job, QWidget *parent)
 
 void TContextUnzip::onBrowse()
 {
-    const QString chosen = m_chooser ? m_chooser(this, m_folderName->text()) : QString();
+    const QString chosen = askForFolder(this, m_job->absoluteTarget(m_folderName->text()));
     if (!chosen.isEmpty())
         m_folderName->setText(withoutTrailingSlash(chosen));
 }
@@ -116,7 +134,7 @@ void TContextUnzip::onBrowse()
 void TContextUnzip::onOk()
 {
     const QString target = m_folderName->text();
-    if (m_job->prepareTarget(target) != QuickUnpack::Result::Done) {
+    if (!m_job->prepareTarget(target)) {
         // The dialog stays, so that another folder can be chosen.
         platform::showStandardErrorBox(programTitle(),
                                        QStringLiteral("Cannot create the folder \"") + target +
@@ -126,23 +144,8 @@ void TContextUnzip::onOk()
     }
     hide();
     QCoreApplication::processEvents();
-    switch (m_job->extract(target, m_enh->isChecked())) {
-    case QuickUnpack::Result::Done:
-    case QuickUnpack::Result::NoTargetFolder:
-        break;
-    case QuickUnpack::Result::EngineMissing:
-        platform::messageBox(
-            QStringLiteral("Orvanta Unzip Module missing. Please re-install Harbel."),
-            programTitle(), platform::MsgIcon::Error);
-        break;
-    case QuickUnpack::Result::NoListFile:
-        platform::showStandardErrorBox(programTitle(),
-                                       QStringLiteral("Cannot create a list file in \"") +
-                                           m_job->ownFolder() + QLatin1Char('"'),
-                                       platform::systemErrorText(m_job->lastError()));
-        break;
-    }
-    accept();
+    m_exitCode = m_job->report(target, m_job->extract(target, m_enh->isChecked()));
+    done(m_exitCode == 0 ? QDialog::Accepted : QDialog::Rejected);
 }
 
 } // namespace hb::quickunpack

@@ -7,8 +7,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,11 +19,11 @@ class TContextUnzip : public QDialog
 public:
     explicit TContextUnzip(QuickUnpack *job, QWidget *parent = nullptr);
 
-    // The folder browser; returns the chosen folder or an empty text. Tests replace it.
-    using FolderChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
-    void setFolderChooser(FolderChooser chooser) { m_chooser = std::move(chooser); }
-
     static QString programTitle() { return QStringLiteral("Orvanta Unzip"); }
+
+    // The program's exit code once the dialog has finished: 0 after Cancel or an extraction the
+    // engine reported done; 1 when the engine could not run; else the engine's exit code.
+    int exitCode() const { return m_exitCode; }
 
 private:
     void onBrowse();
@@ -35,10 +33,15 @@ private:
     QLabel *m_sources;
     QLineEdit *m_folderName;
     QCheckBox *m_enh;
-    FolderChooser m_chooser;
+    int m_exitCode = 0;
 };
 
+// "Decompress into Folder" (platform/filedialog.h).
 QString askForFolder(QWidget *parent, const QString &startFolder);
+
+// The program: "Directive(s) not found." without paths; one box naming the paths that are no zip
+// files; then, when zip files remain, the window until it finishes. Returns the exit code.
+int runQuickUnpack(QuickUnpack &job);
 
 // The names of the zip files as the window lists them: the first name, and how many more.
 QString sourcesText(const QList<ZipJob> &zips);

@@ -10,8 +10,7 @@
 
 namespace hb::quickunpack {
 
-std::optional<QStringList> zipFoldersWithFiles(const QString &path,
-                                               const QStringList &libraryFolders)
+std::optional<QStringList> zipItems(const QString &path, const QStringList &libraryFolders)
 {
     auto unzip = libraryFolders.isEmpty() ? std::make_unique<TUnzipFile>()
                                           : std::make_unique<TUnzipFile>(libraryFolders);
@@ -24,26 +23,43 @@ std::optional<QStringList> zipFoldersWithFiles(const QString &path,
     };
     if (!unzip->Run(HB_OP_COUNT) || unzip->returnCode() != HB_ZE_OK)
         return std::nullopt;
-    QStringList folders;
-    QSet<QString> seen;
+    QStringList items;
+    QSet<QString> foldersWithFiles;
+    QStringList storedFolders;
+    QSet<QString> holdingSomething; // every folder some other entry lies beneath
     for (qint64 i = 0; i < unzip->count; ++i) {
         if (!unzip->Run(HB_OP_NEXT_MEMBER) || unzip->returnCode() != HB_ZE_OK)
             break;
         const QString name = unzip->memberName();
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-            continue; // a folder entry holds no file
+        if (name.isEmpty())
+            continue;
+        const bool isFolder = name.endsWith(QLatin1Char('/'));
+        for (qsizetype slash = name.indexOf(QLatin1Char('/'));
+             slash >= 0 && slash + 1 < name.size();
+             slash = name.indexOf(QLatin1Char('/'), slash + 1))
+            holdingSomething.insert(name.left(slash + 1));
+        if (isFolder) {
+            storedFolders.append(name);
+            continue;
+        }
         const QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!seen.contains(folder)) {
-            seen.insert(folder);
-            folders.append(folder);
+        if (!foldersWithFiles.contains(folder)) {
+            foldersWithFiles.insert(folder);
+            items.append(folder + QStringLiteral("*.*"));
         }
     }
-    return folders;
+    QSet<QString> named;
+    for (const QString &folder : std::as_const(storedFolders))
+        if (!holdingSomething.contains(folder) && !named.contains(folder)) {
+            named.insert(folder);
+            items.append(folder);
+        }
+    return items;
 }
 
 bool isZipFile(const QString &path, const QStringList &libraryFolders)
 {
-    return zipFoldersWithFiles(path, libraryFolders).has_value();
+    return zipItems(path, libraryFolders).has_value();
 }
 
 } // namespace hb::quickunpack

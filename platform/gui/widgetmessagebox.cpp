@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gui/widgetmessagebox.h"
 
+#include "platform/gui/guithread.h"
+#include "platform/gui/widgetfiledialog.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <map>
@@ -135,15 +136,7 @@ MessageBoxAnswer presentOnGuiThread(const MessageBoxRequest &request)
 
 MessageBoxAnswer present(const MessageBoxRequest &request)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !qobject_cast<QApplication *>(app))
-        return {};
-    if (QThread::currentThread() == app->thread())
-        return presentOnGuiThread(request);
-    MessageBoxAnswer answer;
-    QMetaObject::invokeMethod(
-        app, [&] { answer = presentOnGuiThread(request); }, Qt::BlockingQueuedConnection);
-    return answer;
+    return detail::runOnGuiThread<MessageBoxAnswer>([&] { return presentOnGuiThread(request); });
 }
 
 } // namespace
@@ -151,6 +144,7 @@ MessageBoxAnswer present(const MessageBoxRequest &request)
 void installWidgetMessageBoxes()
 {
     setMessageBoxPresenter(present);
+    installWidgetFileDialogs();
 }
 
 } // namespace hb::platform

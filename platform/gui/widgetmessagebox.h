@@ -4,7 +4,8 @@
 
 namespace hb::platform {
 
-// Makes showMessageBox() open real dialogs in this process. Call once, after QApplication exists.
+// Makes showMessageBox() and showFileDialog() (platform/filedialog.h) open real dialogs in this
+// process. Call once, after QApplication exists.
 void installWidgetMessageBoxes();
 
 } // namespace hb::platform

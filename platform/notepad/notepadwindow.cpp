@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/notepad/notepadwindow.h"
 
+#include "platform/filedialog.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/textfile.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -25,7 +25,8 @@ NotepadWindow::NotepadWindow(QWidget *parent) : QMainWindow(parent), m_editor(ne
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] {
         if (!maybeSave())
             return;
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
+        const QString path = platform::chooseFile(platform::FileDialogKind::OpenFile,
+                                                  QStringLiteral("Open"), m_path, {}, {}, this);
         if (!path.isEmpty())
             openFile(path);
     });
@@ -88,7 +89,8 @@ bool NotepadWindow::save()
 
 bool NotepadWindow::saveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_path);
+    const QString path = platform::chooseFile(platform::FileDialogKind::SaveFile,
+                                              QStringLiteral("Save As"), m_path, {}, {}, this);
     return !path.isEmpty() && writeTo(path);
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/frame/prefsdialog.h"
 
+#include "platform/filedialog.h"
 #include "prefs/frame/label3d.h"
 #include "prefs/frame/outlookbar.h"
 
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,16 +25,12 @@ QFont editorFont()
     return f;
 }
 
-QString askForLogFile(QWidget *parent)
+QString askForLogFile(QWidget *parent, const QString &current)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Log File As:"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters(
-        {QStringLiteral("Text Files (*.txt *.TXT)"), QStringLiteral("All Files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return platform::chooseFile(
+        platform::FileDialogKind::SaveFile, QStringLiteral("Save Log File As:"), current,
+        {QStringLiteral("Text Files (*.txt *.TXT)"), QStringLiteral("All Files (*)")},
+        QStringLiteral("txt"), parent);
 }
 
 PrefsDialog::PrefsDialog(const QString &objectName, const QString &caption,
@@ -42,7 +38,7 @@ PrefsDialog::PrefsDialog(const QString &objectName, const QString &caption,
                          const QString &settingsPath, QWidget *parent)
     : QDialog(parent), m_settingsPath(settingsPath), m_programTitle(programTitle),
       m_bar(new OutlookBar(barPageTitle, this)), m_pages(new QStackedWidget(this)),
-      m_timer(new QTimer(this)), m_chooser(askForLogFile)
+      m_timer(new QTimer(this))
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -138,7 +134,7 @@ bool PrefsDialog::apply()
 
 void PrefsDialog::chooseLogFile(QLineEdit *target)
 {
-    const QString chosen = m_chooser ? m_chooser(this) : QString();
+    const QString chosen = askForLogFile(this, target->text());
     if (!chosen.isEmpty())
         target->setText(chosen);
 }

@@ -43,10 +43,6 @@ public:
     // Writes the settings file; false (after the error box) when it could not be written.
     bool apply();
 
-    // Asks for a log file; returns the chosen path or an empty text. Tests replace the dialog.
-    using FileChooser = std::function<QString(QWidget *parent)>;
-    void setLogFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
-
     // Enables and disables the dependent controls (what each timer tick does).
     virtual void updateEnabledStates() = 0;
 
@@ -67,14 +63,14 @@ private:
     OutlookBar *m_bar;
     QStackedWidget *m_pages;
     QTimer *m_timer;
-    FileChooser m_chooser;
 };
 
 // The font the editors use: Verdana 8 point where it is installed, else the desktop's sans font
 // at 8 points.
 QFont editorFont();
 
-// The settings of the Qt save dialog for log files ("Save Log File As:", "txt").
-QString askForLogFile(QWidget *parent);
+// The save dialog for log files ("Save Log File As:", "txt"; platform/filedialog.h), starting at
+// the log file named so far.
+QString askForLogFile(QWidget *parent, const QString &current);
 
 } // namespace hb::prefs

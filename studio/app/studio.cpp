@@ -179,12 +179,17 @@ void Studio::applyStepSavers()
 
 void Studio::acceptOptions()
 {
-    writeTreeText(m_folder, m_options.treeText);
+    // The accepted options apply to this session either way; a file that was not written is
+    // named in one warning box, so nothing is taken for saved that was not.
+    std::vector<platform::FileError> failures;
+    failures.push_back(writeTreeText(m_folder, m_options.treeText));
     applyTreeText();
-    writeFavoriteLists(m_folder, m_options.favorites);
-    m_options.favorites = readFavoriteLists(m_folder);
-    writeStepSavers(m_folder, m_options.steps);
+    failures.push_back(writeFavoriteLists(m_folder, m_options.favorites));
+    if (failures.back().ok())
+        m_options.favorites = readFavoriteLists(m_folder); // as the scan will read them
+    failures.push_back(writeStepSavers(m_folder, m_options.steps));
     applyStepSavers();
+    reportUnsavedOptions(failures);
     Neighborhood &model = m_main->model();
     if (model.selected() == model.desktop())
         m_main->refillContents();

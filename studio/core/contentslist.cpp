@@ -225,11 +225,13 @@ ViewOptions readViewOptions(const QString &studioFolder)
     return options;
 }
 
-void writeViewOptions(const QString &studioFolder, const ViewOptions &options)
+platform::FileError writeViewOptions(const QString &studioFolder, const ViewOptions &options)
 {
-    // Writing is attempted without a check.
+    platform::FileError error;
     platform::writeTextLines(studioFolder + QStringLiteral("viewopts.txt"),
-                             {QString::number(options.style), QString::number(options.sortKey)});
+                             {QString::number(options.style), QString::number(options.sortKey)},
+                             &error);
+    return error;
 }
 
 } // namespace hb::studio

@@ -4,6 +4,7 @@
 // made from the model; the contents view shows it.
 #pragma once
 
+#include "platform/textfile.h"
 #include "studio/core/neighborhood.h"
 
 #include <QString>
@@ -78,6 +79,7 @@ struct ViewOptions
     int sortKey = 0;
 };
 ViewOptions readViewOptions(const QString &studioFolder);
-void writeViewOptions(const QString &studioFolder, const ViewOptions &options);
+// Replaces the file as a whole; returns what failed (ok() when it was written).
+platform::FileError writeViewOptions(const QString &studioFolder, const ViewOptions &options);
 
 } // namespace hb::studio

@@ -6,6 +6,7 @@
 #include "platform/gui/droppedfiles.h"
 #include "studio/core/contentsview.h"
 #include "studio/core/neighborhoodtreemodel.h"
+#include "studio/core/studiooptions.h"
 #include "studio/core/taskregistry.h"
 #include "studio/core/taskswindow.h"
 #include "studio/core/zipmessages.h"
@@ -333,7 +334,8 @@ void TMain::setWebStyle(bool on)
 
 void TMain::saveViewOptions()
 {
-    writeViewOptions(studioFolder(), {m_contents->viewStyle(), m_contents->sortKey()});
+    reportUnsavedOptions(
+        {writeViewOptions(studioFolder(), {m_contents->viewStyle(), m_contents->sortKey()})});
 }
 
 void TMain::selectionSettled()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/core/studiooptions.h"
 
-#include "platform/textfile.h"
+#include "platform/messagebox.h"
 
 namespace hb::studio {
 
@@ -29,6 +29,13 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
+platform::FileError writeLines(const QString &path, const QStringList &lines)
+{
+    platform::FileError error;
+    platform::writeTextLines(path, lines, &error);
+    return error;
+}
+
 } // namespace
 
 QString treeTextFile(const QString &studioFolder)
@@ -54,11 +61,11 @@ TreeTextOptions readTreeText(const QString &studioFolder)
     return o;
 }
 
-void writeTreeText(const QString &studioFolder, const TreeTextOptions &o)
+platform::FileError writeTreeText(const QString &studioFolder, const TreeTextOptions &o)
 {
-    platform::writeTextLines(treeTextFile(studioFolder),
-                             {o.desktopText, o.drivesText, o.networkText, boolText(o.noBitmap),
-                              boolText(o.coolBars), boolText(o.webStyle)});
+    return writeLines(treeTextFile(studioFolder),
+                      {o.desktopText, o.drivesText, o.networkText, boolText(o.noBitmap),
+                       boolText(o.coolBars), boolText(o.webStyle)});
 }
 
 StepSavers readStepSavers(const QString &studioFolder)
@@ -70,12 +77,12 @@ StepSavers readStepSavers(const QString &studioFolder)
     return steps;
 }
 
-void writeStepSavers(const QString &studioFolder, const StepSavers &steps)
+platform::FileError writeStepSavers(const QString &studioFolder, const StepSavers &steps)
 {
     QStringList lines;
     for (bool on : steps.on)
         lines << boolText(on);
-    platform::writeTextLines(stepSaverFile(studioFolder), lines);
+    return writeLines(stepSaverFile(studioFolder), lines);
 }
 
 FavoriteLists readFavoriteLists(const QString &studioFolder)
@@ -86,14 +93,36 @@ FavoriteLists readFavoriteLists(const QString &studioFolder)
     return lists;
 }
 
-void writeFavoriteLists(const QString &studioFolder, const FavoriteLists &lists)
+platform::FileError writeFavoriteLists(const QString &studioFolder, const FavoriteLists &lists)
 {
     for (const char16_t *ext : {u".txt", u".thr"}) {
-        platform::writeTextLines(
-            studioFolder + QStringLiteral("favedirs") + QString::fromUtf16(ext), lists.folders);
-        platform::writeTextLines(
-            studioFolder + QStringLiteral("favename") + QString::fromUtf16(ext), lists.namePairs);
+        const QString suffix = QString::fromUtf16(ext);
+        platform::FileError error =
+            writeLines(studioFolder + QStringLiteral("favedirs") + suffix, lists.folders);
+        if (error.ok())
+            error = writeLines(studioFolder + QStringLiteral("favename") + suffix, lists.namePairs);
+        if (!error.ok())
+            return error;
     }
+    return {};
+}
+
+QString unsavedOptionsText(const std::vector<platform::FileError> &failures)
+{
+    QStringList lines;
+    for (const platform::FileError &f : failures)
+        if (!f.ok())
+            lines << f.message();
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("These options were not saved:\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+void reportUnsavedOptions(const std::vector<platform::FileError> &failures)
+{
+    const QString text = unsavedOptionsText(failures);
+    if (!text.isEmpty())
+        platform::messageBox(text, QStringLiteral("Orvanta Harbel"), platform::MsgIcon::Warning);
 }
 
 QString stepSaverCaption(StepSaver s)

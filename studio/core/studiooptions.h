@@ -4,13 +4,18 @@
 // "favedirs.txt" / "favename.txt" with their copies ".thr" for the favourites scan.
 //
 // "treetext.txt" and "savestep.txt" never fail to read: a missing file or line is the empty text,
-// and only the exact text "TRUE" is true. Writes are not checked.
+// and only the exact text "TRUE" is true. Every writer replaces its file as a whole (never half
+// written) and returns what failed; the caller tells the user (reportUnsavedOptions), so an
+// option is never taken for saved when its file was not written.
 #pragma once
+
+#include "platform/textfile.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace hb::studio {
 
@@ -63,21 +68,28 @@ QString treeTextFile(const QString &studioFolder);
 QString stepSaverFile(const QString &studioFolder);
 
 TreeTextOptions readTreeText(const QString &studioFolder);
-void writeTreeText(const QString &studioFolder, const TreeTextOptions &options);
+platform::FileError writeTreeText(const QString &studioFolder, const TreeTextOptions &options);
 
 StepSavers readStepSavers(const QString &studioFolder);
-void writeStepSavers(const QString &studioFolder, const StepSavers &steps);
+platform::FileError writeStepSavers(const QString &studioFolder, const StepSavers &steps);
 
 // Reads "favedirs.txt" and "favename.txt"; a missing file is an empty list.
 FavoriteLists readFavoriteLists(const QString &studioFolder);
-// Writes both lists, each to its ".txt" file and its ".thr" copy.
-void writeFavoriteLists(const QString &studioFolder, const FavoriteLists &lists);
+// Writes both lists, each to its ".txt" file and its ".thr" copy; stops at the first file that
+// cannot be written.
+platform::FileError writeFavoriteLists(const QString &studioFolder, const FavoriteLists &lists);
+
+// The warning box after option files could not be written: every file with the system's reason,
+// in one box ("Orvanta Harbel"). Failures that are ok() are skipped; nothing is shown when none
+// is left.
+QString unsavedOptionsText(const std::vector<platform::FileError> &failures);
+void reportUnsavedOptions(const std::vector<platform::FileError> &failures);
 
 // The caption each step saver's check box carries, in file order.
 QString stepSaverCaption(StepSaver s);
 
-// The options of a running Studio: what the option files held when they were last applied. The
-// Parts that use a step saver read it here.
+// The options of a running Studio: what the option files held when they were last applied, or
+// what the user last accepted. Everything that depends on a step saver reads it here.
 struct StudioOptions
 {
     TreeTextOptions treeText;

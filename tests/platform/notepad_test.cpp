@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/notepad/notepadwindow.h"
 
@@ -14,6 +15,7 @@ class NotepadTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void editsAndSavesByReplacingTheFile();
+    void saveAsAsksThroughTheFileDialog();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
 };
@@ -43,6 +45,33 @@ void NotepadTest::editsAndSavesByReplacingTheFile()
     window.editor()->setPlainText(QStringLiteral("x"));
     QVERIFY(window.save());
     QVERIFY(QFile::exists(fresh));
+}
+
+void NotepadTest::saveAsAsksThroughTheFileDialog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.txt"));
+    std::vector<FileDialogRequest> dialogs;
+    QString answer = path;
+    const FileDialogHandler previous = setFileDialogHandler([&](const FileDialogRequest &r) {
+        dialogs.push_back(r);
+        return FileDialogAnswer{!answer.isEmpty(), {answer}};
+    });
+    hb::notepad::NotepadWindow window;
+    window.editor()->setPlainText(QStringLiteral("text"));
+    QVERIFY(window.saveAs());
+    QCOMPARE(window.filePath(), path);
+    answer.clear(); // cancelled: nothing written, the name stays
+    QVERIFY(!window.saveAs());
+    setFileDialogHandler(previous);
+    QCOMPARE(window.filePath(), path);
+    QCOMPARE(dialogs.size(), size_t(2));
+    QCOMPARE(dialogs[0].kind, FileDialogKind::SaveFile);
+    QCOMPARE(dialogs[0].caption, QStringLiteral("Save As"));
+    QCOMPARE(dialogs[1].folder, path); // starts at the file being edited
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("text"));
 }
 
 void NotepadTest::closingWithChangesAsks_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/frame/outlookbar.h"
 #include "prefs/packcfg/tzip.h"
+#include "platform/filedialog.h"
 #include "tests/support/dialogtest.h"
 #include "tests/support/testinstall.h"
 
@@ -380,11 +381,22 @@ void ZipPrefsTest::logFileDialogFillsTheEdit()
     clickButton(w, QStringLiteral("Log"));
     w.updateEnabledStates();
     QString answer = QStringLiteral("/home/u/zip log.txt");
-    w.setLogFileChooser([&](QWidget *) { return answer; });
+    std::vector<hb::platform::FileDialogRequest> dialogs;
+    const auto previous = hb::platform::setFileDialogHandler(
+        [&](const hb::platform::FileDialogRequest &r) {
+            dialogs.push_back(r);
+            return hb::platform::FileDialogAnswer{!answer.isEmpty(), {answer}};
+        });
     clickButton(w, QStringLiteral("LogBrowse"));
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("LogText"))->text(), answer);
     answer.clear(); // the dialog cancelled: the edit keeps its text
     clickButton(w, QStringLiteral("LogBrowse"));
+    hb::platform::setFileDialogHandler(previous);
+    QCOMPARE(dialogs.size(), size_t(2));
+    QCOMPARE(dialogs[0].kind, hb::platform::FileDialogKind::SaveFile);
+    QCOMPARE(dialogs[0].caption, QStringLiteral("Save Log File As:"));
+    QCOMPARE(dialogs[0].defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(dialogs[1].folder, QStringLiteral("/home/u/zip log.txt")); // where it stands
     QCOMPARE(control<QLineEdit>(w, QStringLiteral("LogText"))->text(),
              QStringLiteral("/home/u/zip log.txt"));
     clickButton(w, QStringLiteral("Apply"));

@@ -3,6 +3,7 @@
 #include "quickpack/tcontextzip.h"
 
 #include "common/productkey.h"
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "tests/support/dialogtest.h"
@@ -17,6 +18,9 @@
 
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace hb::quickpack;
 using namespace hb::platform;
@@ -41,11 +45,17 @@ private Q_SLOTS:
     void folderUsedPreviously();
     void editedTargetBecomesThePreviousFolder();
     void stateFileRules();
+    void aStateFileThatCannotBeWrittenIsNamed();
+    void noPreviousFolderIsNeverProposedOrRecorded();
+    void aRelativeOrEmptyZipNameNeverNamesAFolder();
     void engineMissing();
     void cancelWritesNothing();
     void saveAsStartsInThePreviousFolder();
     void setupStartsTheEditorOnTheSettings();
     void engineValuesComeFromTheProductKey();
+    void theProgramEndsWithTheEnginesOutcome();
+    void sourcesWithControlCharactersAreLeftOutAndNamed();
+    void sourcesTravelByteForByte();
 
 private:
     QString own() const { return m_own->path() + QLatin1Char('/'); }
@@ -67,6 +77,12 @@ private:
     {
         return QDir(own()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files);
     }
+    // Runs the program's dialog to its end, pressing the named button once the window shows.
+    static int runAndPress(QuickPack &job, const char *button)
+    {
+        return hb::test::pressWhenShown(QStringLiteral("TContextZip"), QString::fromLatin1(button),
+                                        [&] { return runQuickPack(job); });
+    }
 
     std::unique_ptr<QTemporaryDir> m_own, m_work, m_record;
 };
@@ -78,6 +94,7 @@ void QuickPackTest::init()
     m_record = std::make_unique<QTemporaryDir>();
     QVERIFY(m_own->isValid() && m_work->isValid() && m_record->isValid());
     qputenv("HB_STANDIN_RECORD", m_record->path().toUtf8());
+    qunsetenv("HB_STANDIN_EXIT");
 }
 
 void QuickPackTest::proposal_data()
@@ -126,15 +143,14 @@ void QuickPackTest::sourcesAreSortedByTheDirectoryAttribute()
     QVERIFY(QDir().mkpath(work() + QStringLiteral("dir2")));
     QVERIFY(writeBytes(work() + QStringLiteral("f.txt")));
     QVERIFY(QFile::link(work() + QStringLiteral("dir2"), work() + QStringLiteral("link to dir")));
-    const QStringList sources{work() + QStringLiteral("f.txt"), work() + QStringLiteral("dir one"),
-                              work() + QStringLiteral("missing.txt"),
-                              work() + QStringLiteral("dir2"),
-                              work() + QStringLiteral("link to dir")};
+    const QByteArray w = QFile::encodeName(work());
+    const QList<QByteArray> sources{w + "f.txt", w + "dir one", w + "missing.txt", w + "dir2",
+                                    w + "link to dir"};
     const SortedSources s = sortSources(sources, recursive);
-    const QStringList dirs{sources[1], sources[3], sources[4]};
+    const QList<QByteArray> dirs{sources[1], sources[3], sources[4]};
     QCOMPARE(recursive ? s.trees : s.folders, dirs);
     QVERIFY((recursive ? s.folders : s.trees).isEmpty());
-    QCOMPARE(s.files, (QStringList{sources[0], sources[2]}));
+    QCOMPARE(s.files, (QList<QByteArray>{sources[0], sources[2]}));
 }
 
 void QuickPackTest::okWritesStateAndListAndRunsTheEngine()
@@ -161,7 +177,7 @@ void QuickPackTest::okWritesStateAndListAndRunsTheEngine()
     const QString zip = work() + QStringLiteral("notes.zip");
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
              crlfLines({zip, sources[1], QStringLiteral("$"), QStringLiteral("$"), sources[0],
-                   QStringLiteral("$")}));
+                        QStringLiteral("$")}));
     // The list file is deleted after the engine ended; the state file remembers the choices.
     QVERIFY(!QFile::exists(command[2]));
     QVERIFY(listFilesLeft().isEmpty());
@@ -178,7 +194,7 @@ void QuickPackTest::recursiveOffCompressesFoldersWithoutSubfolders()
     control<QPushButton>(w, "OK")->click();
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
              crlfLines({work() + QStringLiteral("src.zip"), QStringLiteral("$"),
-                   work() + QStringLiteral("src"), QStringLiteral("$"), QStringLiteral("$")}));
+                        work() + QStringLiteral("src"), QStringLiteral("$"), QStringLiteral("$")}));
     QCOMPARE(readState(own() + QStringLiteral("shellext.hbs")).tree, false);
     // The next run opens with the box cleared.
     QuickPack next({work() + QStringLiteral("src")}, own(), standIn());
@@ -203,12 +219,12 @@ void QuickPackTest::dropModeUsesTheZipDroppedOn()
     QVERIFY(control<QPushButton>(w, "Browse")->isHidden());
     control<QPushButton>(w, "OK")->click();
     QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlfLines({zip, QStringLiteral("$"), QStringLiteral("$"), work() + QStringLiteral("a.txt"),
-                   QStringLiteral("$")}));
+             crlfLines({zip, QStringLiteral("$"), QStringLiteral("$"),
+                        work() + QStringLiteral("a.txt"), QStringLiteral("$")}));
     // The zip's folder becomes the previous folder; the hidden box keeps its state.
-    QCOMPARE(
-        readBytes(own() + QStringLiteral("shellext.hbs")),
-        crlfLines({QStringLiteral("TRUE"), QStringLiteral("TRUE"), work() + QStringLiteral("target/")}));
+    QCOMPARE(readBytes(own() + QStringLiteral("shellext.hbs")),
+             crlfLines({QStringLiteral("TRUE"), QStringLiteral("TRUE"),
+                        work() + QStringLiteral("target/")}));
 }
 
 void QuickPackTest::folderUsedPreviously()
@@ -236,7 +252,8 @@ void QuickPackTest::editedTargetBecomesThePreviousFolder()
         QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
         TContextZip w(&job);
         control<QLineEdit>(w, "zipName")->setText(work() + QStringLiteral("other/mine.zip"));
-        control<QCheckBox>(w, "enh")->click(); // tick: the (empty) previous folder
+        control<QCheckBox>(w, "enh")->click(); // tick: no previous folder yet, the source folder
+        QCOMPARE(control<QLineEdit>(w, "zipName")->text(), work() + QStringLiteral("mine.zip"));
         control<QLineEdit>(w, "zipName")->setText(work() + QStringLiteral("other/mine.zip"));
         control<QPushButton>(w, "OK")->click();
     }
@@ -260,33 +277,79 @@ void QuickPackTest::stateFileRules()
     QCOMPARE(readBytes(path), QByteArray("FALSE\r\nTRUE\r\n/a b/\r\n"));
 }
 
+void QuickPackTest::aStateFileThatCannotBeWrittenIsNamed()
+{
+    QVERIFY(QDir().mkdir(own() + QStringLiteral("shellext.hbs")));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
+    hb::test::BoxRecorder boxes;
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+    QCOMPARE(runAndPress(job, "OK"), 0); // the compression itself was done
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Cannot write \"") + own() +
+                                      QStringLiteral("shellext.hbs\": Is a directory."));
+    QVERIFY(QFile::exists(record() + QStringLiteral("list.txt")));
+}
+
+void QuickPackTest::noPreviousFolderIsNeverProposedOrRecorded()
+{
+    // "Store in the folder used previously" ticked, but no folder was ever used.
+    QVERIFY(writeBytes(own() + QStringLiteral("shellext.hbs"), "TRUE\r\nTRUE\r\n\r\n"));
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+    QCOMPARE(job.saveDialogFolder(), work());
+    TContextZip w(&job);
+    auto *zipName = control<QLineEdit>(w, "zipName");
+    QCOMPARE(zipName->text(), work() + QStringLiteral("a.zip"));
+    control<QCheckBox>(w, "enh")->click();
+    control<QCheckBox>(w, "enh")->click();
+    QCOMPARE(zipName->text(), work() + QStringLiteral("a.zip"));
+    control<QPushButton>(w, "OK")->click();
+    QCOMPARE(readState(own() + QStringLiteral("shellext.hbs")).previousFolder, work());
+}
+
+void QuickPackTest::aRelativeOrEmptyZipNameNeverNamesAFolder()
+{
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
+    hb::test::BoxRecorder boxes;
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+    TContextZip w(&job);
+    w.show();
+    for (const QString &name : {QString(), work(), QStringLiteral("  ")}) {
+        control<QLineEdit>(w, "zipName")->setText(name);
+        control<QPushButton>(w, "OK")->click();
+        QVERIFY(w.isVisible()); // the dialog stays for a name
+    }
+    QCOMPARE(boxes.boxes.size(), size_t(3));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Please name the target zip file."));
+    QVERIFY(!QFile::exists(record() + QStringLiteral("command.txt")));
+
+    // A bare name is the source folder's, and that folder is the one recorded.
+    control<QLineEdit>(w, "zipName")->setText(QStringLiteral("bare.zip"));
+    control<QPushButton>(w, "OK")->click();
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")).split('\r').value(0),
+             (work() + QStringLiteral("bare.zip")).toUtf8());
+    QCOMPARE(readState(own() + QStringLiteral("shellext.hbs")).previousFolder, work());
+}
+
 void QuickPackTest::engineMissing()
 {
     QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
     ZipEngine engine = standIn();
     engine.engine = own() + QStringLiteral("ExecutableEngine/hbpacker");
-    std::vector<MessageBoxRequest> boxes;
-    auto previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
-        boxes.push_back(r);
-        return MessageBoxAnswer{MsgButton::Ok, {}};
-    });
+    hb::test::BoxRecorder boxes;
     QuickPack job({work() + QStringLiteral("a.txt")}, own(), engine);
     TContextZip w(&job);
     w.show();
     control<QPushButton>(w, "OK")->click();
-    setMessageBoxHandler(previous);
-    QCOMPARE(boxes.size(), size_t(1));
-    QCOMPARE(boxes[0].text,
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].text,
              QStringLiteral("Orvanta Zip Module missing. Please re-install Harbel."));
-    QCOMPARE(boxes[0].caption, QStringLiteral("ZIP Error"));
-    QCOMPARE(boxes[0].icon, MsgIcon::Error);
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("ZIP Error"));
+    QCOMPARE(boxes.boxes[0].icon, MsgIcon::Error);
     QVERIFY(!w.isVisible());
-    // The list file stays behind, complete.
-    const QStringList left = listFilesLeft();
-    QCOMPARE(left.size(), 1);
-    QCOMPARE(readBytes(own() + left[0]),
-             crlfLines({work() + QStringLiteral("a.zip"), QStringLiteral("$"), QStringLiteral("$"),
-                   work() + QStringLiteral("a.txt"), QStringLiteral("$")}));
+    QCOMPARE(w.exitCode(), 1);
+    // No list file is left behind.
+    QVERIFY(listFilesLeft().isEmpty());
 }
 
 void QuickPackTest::cancelWritesNothing()
@@ -307,18 +370,25 @@ void QuickPackTest::saveAsStartsInThePreviousFolder()
     QVERIFY(writeBytes(own() + QStringLiteral("shellext.hbs"), "FALSE\r\nTRUE\r\n/previous/\r\n"));
     QuickPack job({QStringLiteral("/docs/report.txt")}, own(), standIn());
     TContextZip w(&job);
-    QString startedIn;
+    std::vector<FileDialogRequest> dialogs;
     QString answer = QStringLiteral("/chosen/new.ZIP");
-    w.setZipChooser([&](QWidget *, const QString &folder) {
-        startedIn = folder;
-        return answer;
+    const FileDialogHandler previous = setFileDialogHandler([&](const FileDialogRequest &r) {
+        dialogs.push_back(r);
+        return FileDialogAnswer{!answer.isEmpty(), {answer}};
     });
     control<QPushButton>(w, "Browse")->click();
-    QCOMPARE(startedIn, QStringLiteral("/previous/"));
     QCOMPARE(control<QLineEdit>(w, "zipName")->text(), answer);
     answer.clear(); // cancelled: the name stays
     control<QPushButton>(w, "Browse")->click();
+    setFileDialogHandler(previous);
     QCOMPARE(control<QLineEdit>(w, "zipName")->text(), QStringLiteral("/chosen/new.ZIP"));
+    QCOMPARE(dialogs.size(), size_t(2));
+    QCOMPARE(dialogs[0].kind, FileDialogKind::SaveFile);
+    QCOMPARE(dialogs[0].caption, QStringLiteral("Save Zip File As"));
+    QCOMPARE(dialogs[0].folder, QStringLiteral("/previous/"));
+    QCOMPARE(dialogs[0].filters, (QStringList{QStringLiteral("ZIP files (*.ZIP *.zip)"),
+                                              QStringLiteral("All files (*)")}));
+    QCOMPARE(dialogs[0].defaultSuffix, QStringLiteral("ZIP"));
 }
 
 void QuickPackTest::setupStartsTheEditorOnTheSettings()
@@ -335,6 +405,12 @@ void QuickPackTest::setupStartsTheEditorOnTheSettings()
 
 void QuickPackTest::engineValuesComeFromTheProductKey()
 {
+    // Nothing registered yet (no Studio has started): the installation's own engine.
+    ZipEngine e = ZipEngine::fromRegistry(QStringLiteral("/inst/"));
+    QCOMPARE(e.engine, QStringLiteral("/inst/ExecutableEngine/hbpacker"));
+    QCOMPARE(e.settings, QStringLiteral("/inst/ExecutableEngine/hbpacker.hbs"));
+    QCOMPARE(e.setup, QStringLiteral("/inst/ExecutableEngine/hbpackcfg"));
+
     const QString key = hb::common::productKeyPath() + QStringLiteral("\\Zip Engine");
     QVERIFY(editHive(Hive::LocalMachine, [&](HiveEditor &e) {
         e.setString(key, QStringLiteral("Engine"), QStringLiteral(HB_STANDIN_ENGINE));
@@ -342,15 +418,85 @@ void QuickPackTest::engineValuesComeFromTheProductKey()
         e.setString(key, QStringLiteral("Setup"), QStringLiteral("/s/hbpackcfg"));
         return true;
     }));
-    const ZipEngine e = ZipEngine::fromRegistry();
+    e = ZipEngine::fromRegistry(QStringLiteral("/inst/"));
     QCOMPARE(e.engine, QStringLiteral(HB_STANDIN_ENGINE));
     QCOMPARE(e.settings, QStringLiteral("/s/hbpacker.hbs"));
     QCOMPARE(e.setup, QStringLiteral("/s/hbpackcfg"));
 
     QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
-    QuickPack job({work() + QStringLiteral("a.txt")}, own(), ZipEngine::fromRegistry());
-    QCOMPARE(job.compress(work() + QStringLiteral("a.zip"), false, true), QuickPack::Result::Done);
+    QuickPack job({work() + QStringLiteral("a.txt")}, own(), e);
+    QVERIFY(job.compress(work() + QStringLiteral("a.zip"), false, true).engine.succeeded());
     QCOMPARE(recordedCommand().value(3), QStringLiteral("/s/hbpacker.hbs"));
+}
+
+// The dialog is hidden while the engine runs; the program still ends when the engine has ended,
+// with the engine's outcome: its exit code, and one box when it reported a failure.
+void QuickPackTest::theProgramEndsWithTheEnginesOutcome()
+{
+    QVERIFY(writeBytes(work() + QStringLiteral("a.txt")));
+    for (const int engineExit : {2, 0}) {
+        qputenv("HB_STANDIN_EXIT", QByteArray::number(engineExit));
+        hb::test::BoxRecorder boxes;
+        QuickPack job({work() + QStringLiteral("a.txt")}, own(), standIn());
+        QCOMPARE(runAndPress(job, "OK"), engineExit);
+        QCOMPARE(boxes.boxes.size(), size_t(engineExit ? 1 : 0));
+        if (engineExit)
+            QCOMPARE(boxes.boxes[0].text,
+                     QStringLiteral("Compressing into \"") + work() +
+                         QStringLiteral("a.zip\" did not succeed: the compression engine "
+                                        "reported a failure (exit code 2)."));
+    }
+    QuickPack cancelled({work() + QStringLiteral("a.txt")}, own(), standIn());
+    QCOMPARE(runAndPress(cancelled, "Cancel"), 0);
+    QVERIFY(listFilesLeft().isEmpty());
+}
+
+void QuickPackTest::sourcesWithControlCharactersAreLeftOutAndNamed()
+{
+    // A chosen name with a line break once became two lines of the list, one of them naming
+    // every file of the current folder.
+    const QString broken = work() + QStringLiteral("x\n*.*");
+    const QString tab = work() + QStringLiteral("tab\there.txt");
+    QVERIFY(writeBytes(broken));
+    QVERIFY(writeBytes(tab));
+    QVERIFY(writeBytes(work() + QStringLiteral("good.txt")));
+    hb::test::BoxRecorder boxes;
+    QuickPack job({work() + QStringLiteral("good.txt"), broken, tab}, own(), standIn());
+    QCOMPARE(runAndPress(job, "OK"), 0);
+    QCOMPARE(
+        readBytes(record() + QStringLiteral("list.txt")),
+        crlfLines({work() + QStringLiteral("good.zip"), QStringLiteral("$"), QStringLiteral("$"),
+                   work() + QStringLiteral("good.txt"), QStringLiteral("$")}));
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Orvanta Zip"));
+    QVERIFY(boxes.boxes[0].text.endsWith(work() + QStringLiteral("x\\n*.*\n") + work() +
+                                         QStringLiteral("tab\\there.txt")));
+
+    // When nothing is left, no engine starts.
+    QFile::remove(record() + QStringLiteral("command.txt"));
+    QuickPack only({broken}, own(), standIn());
+    QCOMPARE(runAndPress(only, "OK"), 1);
+    QCOMPARE(boxes.boxes.size(), size_t(2));
+    QVERIFY(!QFile::exists(record() + QStringLiteral("command.txt")));
+    QVERIFY(listFilesLeft().isEmpty());
+}
+
+void QuickPackTest::sourcesTravelByteForByte()
+{
+    // A Latin-1 name is no UTF-8: the list names the very file, and the proposal is beside it.
+    const QByteArray w = QFile::encodeName(work());
+    const QByteArray latin1 = w + "caf\xe9.txt";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QuickPack job({latin1, QByteArray("relative.txt")}, own(), standIn(), w);
+    QCOMPARE(runAndPress(job, "OK"), 0);
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             QByteArray(w + "caf\xe9.zip\r\n$\r\n$\r\n" + latin1 + "\r\n" + w +
+                        "relative.txt\r\n$\r\n"));
+    ::unlink(latin1.constData()); // QTemporaryDir cannot name it
 }
 
 QTEST_MAIN(QuickPackTest)

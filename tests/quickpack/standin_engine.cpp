@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for an engine or an editor: it records its command line (one argument a line) in
 // $HB_STANDIN_RECORD/command.txt, copies the list file it was given (its second argument) to
-// $HB_STANDIN_RECORD/list.txt while that file still exists, and ends.
+// $HB_STANDIN_RECORD/list.txt while that file still exists, and ends with the exit code
+// $HB_STANDIN_EXIT (0 when unset).
 #include <QCoreApplication>
 #include <QFile>
 
@@ -22,5 +23,7 @@ int main(int argc, char **argv)
         out.write(a.toUtf8() + '\n');
     out.close();
     QFile::remove(record + QStringLiteral("/command.txt"));
-    return out.rename(record + QStringLiteral("/command.txt")) ? 0 : 4;
+    if (!out.rename(record + QStringLiteral("/command.txt")))
+        return 4;
+    return qEnvironmentVariableIntValue("HB_STANDIN_EXIT");
 }

@@ -4,6 +4,7 @@
 #include "quickunpack/zipprobe.h"
 
 #include "common/productkey.h"
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -68,6 +69,10 @@ private Q_SLOTS:
     void browseAndSetup();
     void engineValuesComeFromTheProductKey();
     void stateFileRules();
+    void aStateFileThatCannotBeWrittenIsNamed();
+    void noPreviousFolderIsNeverProposedOrRecorded();
+    void theProgramEndsWithTheEnginesOutcome();
+    void foldersWithControlCharactersAreLeftOutAndNamed();
     void endToEndWithTheRealEngine();
 
 private:
@@ -99,6 +104,12 @@ private:
     {
         return QDir(own()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files);
     }
+    static int runAndPress(QuickUnpack &job, const char *button)
+    {
+        return hb::test::pressWhenShown(QStringLiteral("TContextUnzip"),
+                                        QString::fromLatin1(button),
+                                        [&] { return runQuickUnpack(job); });
+    }
 
     std::unique_ptr<QTemporaryDir> m_own, m_work, m_record;
     QMap<QString, QStringList> m_fakeZips;
@@ -111,27 +122,33 @@ void QuickUnpackTest::init()
     m_record = std::make_unique<QTemporaryDir>();
     QVERIFY(m_own->isValid() && m_work->isValid() && m_record->isValid());
     qputenv("HB_STANDIN_RECORD", m_record->path().toUtf8());
+    qunsetenv("HB_STANDIN_EXIT");
     m_fakeZips.clear();
-    m_fakeZips.insert(work() + QStringLiteral("first.zip"), {QString(), QStringLiteral("docs/")});
-    m_fakeZips.insert(QStringLiteral("/other/second.zip"), {QStringLiteral("a/b/")});
+    m_fakeZips.insert(work() + QStringLiteral("first.zip"),
+                      {QStringLiteral("*.*"), QStringLiteral("docs/*.*")});
+    m_fakeZips.insert(QStringLiteral("/other/second.zip"), {QStringLiteral("a/b/*.*")});
 }
 
 void QuickUnpackTest::aZipIsWhatTheLibraryCanCount()
 {
     const QStringList lib{QStringLiteral(HB_LIBRARY_FOLDER)};
     const QString zip = work() + QStringLiteral("tree.zip");
-    if (!makeZip(zip, {QStringLiteral("a/"), QStringLiteral("a/b/c.txt"), QStringLiteral("top.txt"),
-                       QStringLiteral("a/d.txt"), QStringLiteral("empty/"),
-                       QStringLiteral("a/b/e.txt"), QStringLiteral(".hidden/x")}))
+    if (!makeZip(zip,
+                 {QStringLiteral("a/"), QStringLiteral("a/b/c.txt"), QStringLiteral("top.txt"),
+                  QStringLiteral("a/d.txt"), QStringLiteral("empty/"), QStringLiteral("a/b/e.txt"),
+                  QStringLiteral(".hidden/x"), QStringLiteral("x/"), QStringLiteral("x/y/"),
+                  QStringLiteral("x/y/z/"), QStringLiteral("x/y/w/")}))
         QSKIP("python3 is needed to write the test zips");
-    // The folders that hold files, in the order of their first file; folder entries alone count
-    // for nothing.
-    QCOMPARE(zipFoldersWithFiles(zip, lib),
-             (std::optional<QStringList>{{QStringLiteral("a/b/"), QString(), QStringLiteral("a/"),
-                                          QStringLiteral(".hidden/")}}));
+    // The folders that hold files, in the order of their first file, then the stored folders
+    // that hold nothing at all (x/ and x/y/ are made by their empty subfolders).
+    QCOMPARE(zipItems(zip, lib),
+             (std::optional<QStringList>{{QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
+                                          QStringLiteral("a/*.*"), QStringLiteral(".hidden/*.*"),
+                                          QStringLiteral("empty/"), QStringLiteral("x/y/z/"),
+                                          QStringLiteral("x/y/w/")}}));
     const QString empty = work() + QStringLiteral("empty.zip");
     QVERIFY(makeZip(empty, {}));
-    QCOMPARE(zipFoldersWithFiles(empty, lib), std::optional<QStringList>(QStringList{}));
+    QCOMPARE(zipItems(empty, lib), std::optional<QStringList>(QStringList{}));
 
     // Not zip files, and no box about them from the library.
     int boxes = 0;
@@ -148,13 +165,15 @@ void QuickUnpackTest::aZipIsWhatTheLibraryCanCount()
 
     // The whole way through the dialog with the real library and the stand-in engine.
     QuickUnpack job({zip, work() + QStringLiteral("text.zip")}, own(), standIn(),
-                    [&](const QString &p) { return zipFoldersWithFiles(p, lib); });
+                    [&](const QString &p) { return zipItems(p, lib); });
     QCOMPARE(job.notZips(), QStringList{work() + QStringLiteral("text.zip")});
     TContextUnzip w(&job);
     control<QPushButton>(w, "OK")->click();
-    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
-             crlfLines({zip, m_work->path(), QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
-                   QStringLiteral("a/*.*"), QStringLiteral(".hidden/*.*"), QStringLiteral("$")}));
+    QCOMPARE(
+        readBytes(record() + QStringLiteral("list.txt")),
+        crlfLines({zip, m_work->path(), QStringLiteral("a/b/*.*"), QStringLiteral("*.*"),
+                   QStringLiteral("a/*.*"), QStringLiteral(".hidden/*.*"), QStringLiteral("empty/"),
+                   QStringLiteral("x/y/z/"), QStringLiteral("x/y/w/"), QStringLiteral("$")}));
 }
 
 void QuickUnpackTest::okWritesOneJobPerZipAndRunsTheEngine()
@@ -180,10 +199,10 @@ void QuickUnpackTest::okWritesOneJobPerZipAndRunsTheEngine()
     QCOMPARE(command[1], QStringLiteral("kavel"));
     QVERIFY(command[2].startsWith(own() + QStringLiteral("hbs")));
     QCOMPARE(command[3], own() + QStringLiteral("hbunpacker.hbs"));
-    QCOMPARE(
-        readBytes(record() + QStringLiteral("list.txt")),
-        crlfLines({first, target, QStringLiteral("*.*"), QStringLiteral("docs/*.*"), QStringLiteral("$"),
-              second, target, QStringLiteral("a/b/*.*"), QStringLiteral("$")}));
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlfLines({first, target, QStringLiteral("*.*"), QStringLiteral("docs/*.*"),
+                        QStringLiteral("$"), second, target, QStringLiteral("a/b/*.*"),
+                        QStringLiteral("$")}));
     QVERIFY(listFilesLeft().isEmpty());
     QCOMPARE(readBytes(own() + QStringLiteral("shellunz.hbs")),
              crlfLines({QStringLiteral("FALSE"), target + QLatin1Char('/')}));
@@ -278,6 +297,7 @@ void QuickUnpackTest::engineMissing()
     QCOMPARE(boxes[0].caption, QStringLiteral("Orvanta Unzip"));
     QCOMPARE(boxes[0].icon, MsgIcon::Error);
     QVERIFY(!w.isVisible());
+    QCOMPARE(w.exitCode(), 1);
     QVERIFY(listFilesLeft().isEmpty());
 }
 
@@ -297,13 +317,17 @@ void QuickUnpackTest::browseAndSetup()
     QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
     TContextUnzip w(&job);
     w.show();
-    QString startedIn;
-    w.setFolderChooser([&](QWidget *, const QString &start) {
-        startedIn = start;
-        return QStringLiteral("/chosen/folder/");
+    std::vector<FileDialogRequest> dialogs;
+    const FileDialogHandler previous = setFileDialogHandler([&](const FileDialogRequest &r) {
+        dialogs.push_back(r);
+        return FileDialogAnswer{true, {QStringLiteral("/chosen/folder/")}};
     });
     control<QPushButton>(w, "Browse")->click();
-    QCOMPARE(startedIn, m_work->path());
+    setFileDialogHandler(previous);
+    QCOMPARE(dialogs.size(), size_t(1));
+    QCOMPARE(dialogs[0].kind, FileDialogKind::Folder);
+    QCOMPARE(dialogs[0].caption, QStringLiteral("Decompress into Folder"));
+    QCOMPARE(dialogs[0].folder, m_work->path());
     QCOMPARE(control<QLineEdit>(w, "folderName")->text(), QStringLiteral("/chosen/folder"));
 
     control<QPushButton>(w, "Setup")->click();
@@ -315,6 +339,12 @@ void QuickUnpackTest::browseAndSetup()
 
 void QuickUnpackTest::engineValuesComeFromTheProductKey()
 {
+    // Nothing registered yet (no Studio has started): the installation's own engine.
+    const UnzipEngine own = UnzipEngine::fromRegistry(QStringLiteral("/inst/"));
+    QCOMPARE(own.engine, QStringLiteral("/inst/ExecutableEngine/hbunpacker"));
+    QCOMPARE(own.settings, QStringLiteral("/inst/ExecutableEngine/hbunpacker.hbs"));
+    QCOMPARE(own.setup, QStringLiteral("/inst/ExecutableEngine/hbunpackcfg"));
+
     const QString key = hb::common::productKeyPath() + QStringLiteral("\\Unzip Engine");
     QVERIFY(editHive(Hive::LocalMachine, [&](HiveEditor &e) {
         e.setString(key, QStringLiteral("Engine"), QStringLiteral("/e/hbunpacker"));
@@ -322,7 +352,7 @@ void QuickUnpackTest::engineValuesComeFromTheProductKey()
         e.setString(key, QStringLiteral("Setup"), QStringLiteral("/e/hbunpackcfg"));
         return true;
     }));
-    const UnzipEngine e = UnzipEngine::fromRegistry();
+    const UnzipEngine e = UnzipEngine::fromRegistry(QStringLiteral("/inst/"));
     QCOMPARE(e.engine, QStringLiteral("/e/hbunpacker"));
     QCOMPARE(e.settings, QStringLiteral("/e/hbunpacker.hbs"));
     QCOMPARE(e.setup, QStringLiteral("/e/hbunpackcfg"));
@@ -338,6 +368,77 @@ void QuickUnpackTest::stateFileRules()
     QCOMPARE(readBytes(path), QByteArray("TRUE\r\n/a b/\r\n"));
 }
 
+void QuickUnpackTest::aStateFileThatCannotBeWrittenIsNamed()
+{
+    QVERIFY(QDir().mkdir(own() + QStringLiteral("shellunz.hbs")));
+    hb::test::BoxRecorder boxes;
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    QCOMPARE(runAndPress(job, "OK"), 0); // the extraction itself was done
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Cannot write \"") + own() +
+                                      QStringLiteral("shellunz.hbs\": Is a directory."));
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Orvanta Unzip"));
+}
+
+void QuickUnpackTest::noPreviousFolderIsNeverProposedOrRecorded()
+{
+    // "Extract to the folder used previously" ticked, but no folder was ever used.
+    QVERIFY(writeBytes(own() + QStringLiteral("shellunz.hbs"), "TRUE\r\n\r\n"));
+    QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    QCOMPARE(job.initialTarget(), m_work->path());
+    QCOMPARE(job.targetFor(true), m_work->path());
+    TContextUnzip w(&job);
+    QCOMPARE(control<QLineEdit>(w, "folderName")->text(), m_work->path());
+    // A relative folder is the zip's neighbour, and that is the folder recorded.
+    control<QLineEdit>(w, "folderName")->setText(QStringLiteral("unpacked"));
+    control<QPushButton>(w, "OK")->click();
+    QVERIFY(QFileInfo(work() + QStringLiteral("unpacked")).isDir());
+    QCOMPARE(readState(own() + QStringLiteral("shellunz.hbs")).previousFolder,
+             work() + QStringLiteral("unpacked/"));
+    QVERIFY(readBytes(record() + QStringLiteral("list.txt"))
+                .startsWith(crlfLines(
+                    {work() + QStringLiteral("first.zip"), work() + QStringLiteral("unpacked")})));
+}
+
+// The dialog is hidden while the engine runs; the program still ends when the engine has ended,
+// with the engine's outcome: its exit code, and one box when it reported a failure.
+void QuickUnpackTest::theProgramEndsWithTheEnginesOutcome()
+{
+    for (const int engineExit : {2, 0}) {
+        qputenv("HB_STANDIN_EXIT", QByteArray::number(engineExit));
+        hb::test::BoxRecorder boxes;
+        QuickUnpack job({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+        QCOMPARE(runAndPress(job, "OK"), engineExit);
+        QCOMPARE(boxes.boxes.size(), size_t(engineExit ? 1 : 0));
+        if (engineExit)
+            QCOMPARE(boxes.boxes[0].text,
+                     QStringLiteral("Decompressing into \"") + m_work->path() +
+                         QStringLiteral("\" did not succeed: the decompression engine "
+                                        "reported a failure (exit code 2)."));
+    }
+    QuickUnpack cancelled({work() + QStringLiteral("first.zip")}, own(), standIn(), fakeReader());
+    QCOMPARE(runAndPress(cancelled, "Cancel"), 0);
+    QVERIFY(listFilesLeft().isEmpty());
+}
+
+void QuickUnpackTest::foldersWithControlCharactersAreLeftOutAndNamed()
+{
+    const QStringList lib{QStringLiteral(HB_LIBRARY_FOLDER)};
+    const QString zip = work() + QStringLiteral("names.zip");
+    if (!makeZip(zip, {QStringLiteral("ok/a.txt"), QStringLiteral("line\nbreak/b.txt"),
+                       QStringLiteral("empty\tfolder/")}))
+        QSKIP("python3 is needed to write the test zips");
+    hb::test::BoxRecorder boxes;
+    QuickUnpack job({zip}, own(), standIn(), [&](const QString &p) { return zipItems(p, lib); });
+    QCOMPARE(runAndPress(job, "OK"), 0);
+    QCOMPARE(readBytes(record() + QStringLiteral("list.txt")),
+             crlfLines({zip, m_work->path(), QStringLiteral("ok/*.*"), QStringLiteral("$")}));
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Orvanta Unzip"));
+    QVERIFY2(boxes.boxes[0].text.endsWith(QStringLiteral("line\\nbreak/*.*\nempty\\tfolder/")),
+             qPrintable(boxes.boxes[0].text));
+}
+
 // The real library, the real hbunpacker of a copied installation and the user's settings: two zip
 // files, chosen together, end up extracted into the one target folder.
 void QuickUnpackTest::endToEndWithTheRealEngine()
@@ -346,7 +447,8 @@ void QuickUnpackTest::endToEndWithTheRealEngine()
     QVERIFY(sandbox.isValid());
     const QString first = work() + QStringLiteral("letters.zip");
     const QString second = work() + QStringLiteral("photos.zip");
-    if (!makeZip(first, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}) ||
+    if (!makeZip(first, {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"),
+                         QStringLiteral("blank/")}) ||
         !makeZip(second, {QStringLiteral("c.txt"), QStringLiteral("deep/er/d.txt")}))
         QSKIP("python3 is needed to write the test zips");
     const QString settings = sandbox.engineFolder() + QStringLiteral("hbunpacker.hbs");
@@ -355,25 +457,27 @@ void QuickUnpackTest::endToEndWithTheRealEngine()
     const UnzipEngine engine{sandbox.engineFolder() + QStringLiteral("hbunpacker"), settings,
                              sandbox.engineFolder() + QStringLiteral("hbunpackcfg")};
     const QStringList libraries{sandbox.installFolder()};
-    const ZipReader reader = [libraries](const QString &path) {
-        return zipFoldersWithFiles(path, libraries);
-    };
+    const ZipReader reader = [libraries](const QString &path) { return zipItems(path, libraries); };
     const QString log = work() + QStringLiteral("boxes.jsonl");
     qputenv("HB_MESSAGEBOX_LOG", log.toUtf8()); // the engine's boxes, if any, go to the log
     QuickUnpack job({first, second}, sandbox.installFolder(), engine, reader);
     QVERIFY(job.notZips().isEmpty());
     const QString target = work() + QStringLiteral("out");
-    QCOMPARE(job.prepareTarget(target), QuickUnpack::Result::Done);
-    QCOMPARE(job.extract(target, false), QuickUnpack::Result::Done);
+    QVERIFY(job.prepareTarget(target));
+    QVERIFY(job.extract(target, false).engine.succeeded());
     qunsetenv("HB_MESSAGEBOX_LOG");
 
     QCOMPARE(readBytes(target + QStringLiteral("/a.txt")), QByteArray("data of a.txt"));
     QCOMPARE(readBytes(target + QStringLiteral("/sub/b.txt")), QByteArray("data of sub/b.txt"));
     QCOMPARE(readBytes(target + QStringLiteral("/c.txt")), QByteArray("data of c.txt"));
-    QCOMPARE(readBytes(target + QStringLiteral("/deep/er/d.txt")), QByteArray("data of deep/er/d.txt"));
+    QCOMPARE(readBytes(target + QStringLiteral("/deep/er/d.txt")),
+             QByteArray("data of deep/er/d.txt"));
+    QVERIFY(QFileInfo(target + QStringLiteral("/blank")).isDir()); // an empty stored folder
     QVERIFY2(!QFile::exists(log), readBytes(log).constData());
     // The list file is gone once the engine has ended.
-    QVERIFY(QDir(sandbox.installFolder()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files).isEmpty());
+    QVERIFY(QDir(sandbox.installFolder())
+                .entryList({QStringLiteral("hbs*.tmp")}, QDir::Files)
+                .isEmpty());
 }
 
 QTEST_MAIN(QuickUnpackTest)

@@ -5,9 +5,11 @@
 #include "platform/messagebox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <QtTest>
@@ -58,6 +60,24 @@ inline void clickButton(const QWidget &window, const QString &name)
     auto *b = control<QAbstractButton>(window, name);
     QVERIFY2(b, qPrintable(name));
     b->click();
+}
+
+// Runs run() (a program's dialog, to its end) and clicks the named button of the top-level window
+// named window once that window shows; returns run()'s result.
+template <typename Run> int pressWhenShown(const QString &window, const QString &button, Run run)
+{
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == window && w->isVisible())
+                if (auto *b = control<QAbstractButton>(*w, button)) {
+                    press.stop();
+                    b->click();
+                    return;
+                }
+    });
+    press.start(10);
+    return run();
 }
 
 // Answers every box with OK and remembers it, for the life of the object.

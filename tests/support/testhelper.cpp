@@ -7,12 +7,14 @@
 //   regwrite P N COUNT  writes COUNT values "<P><i>"="<i>" into HKLM\Concurrency, N at a time
 //   regopen             tries HKLM\SOFTWARE with full access and read access; prints both results
 //   box CAPTION TEXT    shows a Yes/No/Cancel box and prints the button answered
+//   dialogs CAPTION DIR shows a save dialog and then an open-files dialog; prints each answer
 //   sleep MS            sleeps
 //   priority P ...      sets each thread priority P on a new thread and prints
 //                       "<P> <nice> <idle 0/1> <granted 0/1>", after a line "start <nice>"
 //   claim MS            claims the Studio's instance socket: "primary" then serves for MS, or
 //                       "secondary" and posts message 1124 ("OK" when it was answered)
 //   request LINE        sends one request to the instance socket and prints the answer
+#include "platform/filedialog.h"
 #include "platform/instance.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
@@ -94,6 +96,24 @@ int main(int argc, char **argv)
         const MessageBoxAnswer answer = showMessageBox(password);
         std::printf("%s:%s\n", buttonName(answer.button).toUtf8().constData(),
                     answer.text.toUtf8().constData());
+        return 0;
+    }
+    if (mode == QStringLiteral("dialogs")) {
+        FileDialogRequest save;
+        save.kind = FileDialogKind::SaveFile;
+        save.caption = args.value(1);
+        save.folder = args.value(2);
+        save.filters = {QStringLiteral("ZIP files (*.ZIP *.zip)"), QStringLiteral("All files (*)")};
+        save.defaultSuffix = QStringLiteral("ZIP");
+        FileDialogRequest open = save;
+        open.kind = FileDialogKind::OpenFiles;
+        open.filters.clear();
+        for (const FileDialogRequest &request : {save, open}) {
+            const FileDialogAnswer answer = showFileDialog(request);
+            std::printf("%s\n", answer.accepted
+                                    ? answer.paths.join(QLatin1Char('|')).toUtf8().constData()
+                                    : "cancel");
+        }
         return 0;
     }
     if (mode == QStringLiteral("claim")) {

@@ -115,6 +115,36 @@ TEST(OptionFiles, FavouriteListsAreWrittenWithTheirScanCopies)
             << name;
 }
 
+TEST(OptionFiles, EveryWriterSaysWhatFailedAndWhy)
+{
+    QTemporaryDir dir;
+    const QString missing = folderOf(dir) + QStringLiteral("gone/");
+    hb::platform::FileError e = writeTreeText(missing, {});
+    EXPECT_EQ(e.error, ENOENT);
+    EXPECT_EQ(e.text,
+              QStringLiteral("Cannot write \"") + missing + QStringLiteral("treetext.txt\""));
+    e = writeStepSavers(missing, {});
+    EXPECT_EQ(e.error, ENOENT);
+    EXPECT_TRUE(e.text.endsWith(QStringLiteral("savestep.txt\"")));
+
+    // A favourite list that cannot be written stops the others: the scan's copies stay as they
+    // were.
+    ASSERT_TRUE(QDir().mkdir(folderOf(dir) + QStringLiteral("favename.txt")));
+    e = writeFavoriteLists(folderOf(dir), {{QStringLiteral("/z/")}, {}});
+    EXPECT_EQ(e.error, EISDIR);
+    EXPECT_TRUE(e.text.endsWith(QStringLiteral("favename.txt\"")));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(dir) + QStringLiteral("favedirs.thr")));
+
+    EXPECT_TRUE(writeStepSavers(folderOf(dir), {}).ok());
+    EXPECT_EQ(unsavedOptionsText({writeStepSavers(folderOf(dir), {})}), QString());
+    EXPECT_EQ(unsavedOptionsText(
+                  {hb::platform::FileError{ENOSPC, QStringLiteral("Cannot write \"/s/a.txt\"")},
+                   {},
+                   hb::platform::FileError{EISDIR, QStringLiteral("Cannot write \"/s/b.txt\"")}}),
+              QStringLiteral("These options were not saved:\n\nCannot write \"/s/a.txt\": No space "
+                             "left on device.\nCannot write \"/s/b.txt\": Is a directory."));
+}
+
 TEST(OptionFiles, TheShippedFilesHoldTheInstallationDefaults)
 {
     const QString root = QStringLiteral(HB_ROOT_DIR) + u'/';

@@ -430,6 +430,29 @@ private Q_SLOTS:
         QCOMPARE(steps.value(9), u"TRUE"_s);
     }
 
+    // Options that cannot be written still apply to the session, and the user is told which
+    // files kept their old contents.
+    void optionsThatCannotBeSavedAreNamedInOneWarning()
+    {
+        writeLines(u"savestep.txt"_s, QStringList(9, u"FALSE"_s) << u"TRUE"_s);
+        makeStudio();
+        m_studio->showMainWindow();
+        QVERIFY(QFile::remove(folder() + u"savestep.txt"_s));
+        QVERIFY(QDir().mkdir(folder() + u"savestep.txt"_s)); // unwritable, even for root
+        QVERIFY(QDir().mkdir(folder() + u"favedirs.txt"_s));
+        m_boxes.clear();
+        main().action(C::ChangeUserMode)->trigger();
+        QVERIFY(!m_studio->menus()->advanced());
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].caption, u"Orvanta Harbel"_s);
+        QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
+        QCOMPARE(m_boxes[0].text,
+                 u"These options were not saved:\n\nCannot write \""_s + folder() +
+                     u"favedirs.txt\": Is a directory.\nCannot write \""_s + folder() +
+                     u"savestep.txt\": Is a directory."_s);
+        QVERIFY(QFileInfo::exists(folder() + u"treetext.txt"_s)); // the others were written
+    }
+
     void theTreeTextFileGivesTheTreeTextsAndLooks_data()
     {
         QTest::addColumn<QStringList>("lines");

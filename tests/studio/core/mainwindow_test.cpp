@@ -391,6 +391,16 @@ private Q_SLOTS:
         QVERIFY(m_window->action(Command::Report)->isChecked());
         QVERIFY(m_window->action(Command::ByName)->isChecked());
         QCOMPARE(m_window->contents()->currentView(), m_window->contents()->reportView());
+
+        // A file that cannot be written is named in a warning, never taken for saved.
+        QVERIFY(QFile::remove(folder() + QStringLiteral("viewopts.txt")));
+        QVERIFY(QDir().mkdir(folder() + QStringLiteral("viewopts.txt")));
+        m_boxes.clear();
+        m_window->saveViewOptions();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("These options were not saved:\n\nCannot write \"") +
+                                      folder() + QStringLiteral("viewopts.txt\": Is a directory."));
     }
 
     void closingWithARunningTaskAndCancel()
