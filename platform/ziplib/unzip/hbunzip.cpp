@@ -45,6 +45,7 @@ int openDirectory(HbZipCommand *cmd, Messenger &msg, Archive &archive)
         msg.error(e.code, e.text, e.sysErrno);
         return e.code;
     }
+    msg.warnings(archive.directory().warnings, archive.path());
     return HB_ZE_OK;
 }
 
