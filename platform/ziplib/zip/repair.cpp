@@ -344,7 +344,7 @@ public:
         uint64_t p = start, charged = 0;
         int rc = Z_OK;
         // Reads grow from a small first piece, so that a short entry reads little past its end.
-        size_t piece = 16u << 10;
+        size_t piece = 4u << 10;
         while (rc != Z_STREAM_END) {
             if (zs.avail_in == 0) {
                 if (p >= m_size || m_budget.exhausted(p))
