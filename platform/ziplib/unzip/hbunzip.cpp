@@ -45,7 +45,6 @@ int openDirectory(HbZipCommand *cmd, Messenger &msg, Archive &archive)
         msg.error(e.code, e.text, e.sysErrno);
         return e.code;
     }
-    msg.warnings(archive.directory().warnings, archive.path());
     return HB_ZE_OK;
 }
 
@@ -61,6 +60,7 @@ int countMembers(HbZipCommand *cmd, Messenger &msg)
     Archive archive;
     if (int rc = openDirectory(cmd, msg, archive))
         return rc;
+    msg.warnings(archive.directory().warnings, archive.path());
     auto *it = new Iteration;
     it->path = archive.path();
     it->directory = archive.takeDirectory();
