@@ -3,13 +3,16 @@
 # The two set-up commands of the README:
 #   scripts/dev.sh studio       install what is missing, build, start the Studio
 #   scripts/dev.sh test [all]   install what is missing, build, run every test
-#                               ("all" also runs the slow tests, label "slow")
+#                               ("all" also runs the slow tests, label "slow"), then build the
+#                               fuzzing harnesses with clang and the sanitizers in build-fuzz and
+#                               replay their seeds and regressions (ctest label "fuzz")
 # Both are idempotent: packages already there are not installed again, and the build folder is
 # reused, so a second run without changes takes seconds.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 build=${HB_BUILD_DIR:-$here/build}
+fuzz_build=${HB_FUZZ_BUILD_DIR:-$here/build-fuzz}
 mode=${1:-}
 
 install_packages() {
@@ -35,6 +38,14 @@ build_all() {
     cmake --build "$build" -j "$(nproc)"
 }
 
+# The harnesses and only the libraries they link (the preset "fuzz" of CMakePresets.json).
+build_fuzz() {
+    if [[ ! -f "$fuzz_build/build.ninja" ]]; then
+        cmake --preset fuzz -B "$fuzz_build"
+    fi
+    cmake --build "$fuzz_build" -j "$(nproc)" --target hb_fuzzers
+}
+
 case "$mode" in
 studio)
     install_packages
@@ -55,6 +66,8 @@ test)
     labels=(-LE slow)
     [[ "${2:-}" == all ]] && labels=()
     ctest --test-dir "$build" --output-on-failure -j 2 "${labels[@]}"
+    build_fuzz
+    ctest --test-dir "$fuzz_build" --output-on-failure -j 2 -L fuzz
     ;;
 *)
     echo "usage: scripts/dev.sh studio | test [all]" >&2

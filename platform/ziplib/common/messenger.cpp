@@ -66,6 +66,12 @@ void Messenger::warning(int code, const std::string &text, int sysErrno)
     send(HB_MSG_WARNING, HB_BOX_WARNING, code, sysErrno, "ZIPCORE: " + withReason(text, sysErrno));
 }
 
+void Messenger::warnings(const std::vector<std::string> &texts, const std::string &zipPath)
+{
+    for (const std::string &text : texts)
+        warning(HB_ZE_OK, text + ": " + zipPath);
+}
+
 void Messenger::info(int number, const std::string &text, int64_t param1, int64_t param2)
 {
     if (!quiet())

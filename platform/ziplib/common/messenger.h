@@ -6,6 +6,7 @@
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <string>
+#include <vector>
 
 namespace hb::ziplib {
 
@@ -23,6 +24,8 @@ public:
     // Errors and warnings: "ZIPCORE: " + text; never suppressed.
     void error(int code, const std::string &text, int sysErrno = 0);
     void warning(int code, const std::string &text, int sysErrno = 0);
+    // A warning (code 0) for each text, each followed by ": " and the zip's path.
+    void warnings(const std::vector<std::string> &texts, const std::string &zipPath);
     // Informational messages (HB_MSG_INFO, HB_MSG_ITEM): suppressed by HB_OPT_QUIET.
     void info(int number, const std::string &text, int64_t param1 = 0, int64_t param2 = 0);
 

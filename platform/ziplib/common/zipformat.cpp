@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace hb::ziplib {
 
@@ -63,6 +65,107 @@ bool readFully(int fd, uint64_t offset, void *buffer, size_t size)
     return true;
 }
 
+namespace {
+
+// Reads the file forward in windows, for the directory's records: a directory found through a
+// wrong offset may run far, so it is never read in one piece.
+class ForwardReader
+{
+public:
+    ForwardReader(int fd, uint64_t limit) : m_fd(fd), m_limit(limit) {}
+
+    // The bytes [pos, pos + size), which must lie before the limit; null when they cannot be read.
+    const unsigned char *at(uint64_t pos, size_t size)
+    {
+        if (pos > m_limit || size > m_limit - pos)
+            return nullptr;
+        if (pos < m_start || pos + size > m_start + m_buffer.size()) {
+            const uint64_t want =
+                std::min<uint64_t>(m_limit - pos, std::max<size_t>(size, 1u << 20));
+            m_buffer.resize(size_t(want));
+            m_start = pos;
+            if (!readFully(m_fd, pos, m_buffer.data(), m_buffer.size())) {
+                m_buffer.clear();
+                return nullptr;
+            }
+        }
+        return m_buffer.data() + (pos - m_start);
+    }
+
+private:
+    int m_fd;
+    uint64_t m_limit;
+    uint64_t m_start = 0;
+    std::vector<unsigned char> m_buffer;
+};
+
+// One central directory record at h (46 bytes and its variable part) as an entry.
+ZipError parseCentralRecord(const unsigned char *h, CentralEntry *out)
+{
+    CentralEntry &e = *out;
+    const size_t nameLen = le16(h + 28), extraLen = le16(h + 30);
+    e.madeBy = le16(h + 4);
+    e.flags = le16(h + 8);
+    e.method = le16(h + 10);
+    e.realMethod = e.method;
+    e.dosTime = le32(h + 12);
+    e.crc = le32(h + 16);
+    e.compressedSize = le32(h + 20);
+    e.size = le32(h + 24);
+    const uint16_t disk = le16(h + 34);
+    e.internalAttributes = le16(h + 36);
+    e.externalAttributes = le32(h + 38);
+    e.localOffset = le32(h + 42);
+    e.rawName.assign(reinterpret_cast<const char *>(h + 46), nameLen);
+    std::string_view unicodePath;
+    const unsigned char *x = h + 46 + nameLen;
+    const unsigned char *xEnd = x + extraLen;
+    while (xEnd - x >= 4) {
+        const uint16_t id = le16(x), len = le16(x + 2);
+        const unsigned char *d = x + 4;
+        if (size_t(xEnd - d) < len)
+            break;
+        if (id == 0x0001) { // Zip64: only the fields whose 32-bit value is saturated
+            const unsigned char *f = d;
+            const unsigned char *fEnd = d + len;
+            if (e.size == 0xFFFFFFFFu && fEnd - f >= 8) {
+                e.size = le64(f);
+                f += 8;
+            }
+            if (e.compressedSize == 0xFFFFFFFFu && fEnd - f >= 8) {
+                e.compressedSize = le64(f);
+                f += 8;
+            }
+            if (e.localOffset == 0xFFFFFFFFu && fEnd - f >= 8) {
+                e.localOffset = le64(f);
+                f += 8;
+            }
+        } else if (id == 0x7075) {
+            unicodePath = std::string_view(reinterpret_cast<const char *>(d), len);
+        } else if (id == 0x9901 && len >= 7) {
+            e.aesVersion = le16(d);
+            e.aesStrength = d[4];
+            e.realMethod = le16(d + 5);
+        } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+            e.extendedTime = int32_t(le32(d + 1));
+            e.hasExtendedTime = true;
+        }
+        x = d + len;
+    }
+    if (disk != 0 && disk != 0xFFFF)
+        return fail(HB_ZE_MVUSE, "entry in another volume of a multi-volume zip");
+    e.name = decodeEntryName(e.rawName, e.flags, unicodePath);
+    return {};
+}
+
+bool centralRecordAt(int fd, uint64_t pos, uint64_t limit)
+{
+    unsigned char sig[4];
+    return pos + 4 <= limit && readFully(fd, pos, sig, 4) && le32(sig) == kCentralSig;
+}
+
+} // namespace
+
 ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
 {
     struct stat st
@@ -73,6 +176,7 @@ ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
     if (!S_ISREG(st.st_mode))
         return fail(HB_ZE_OPEN, "not a regular file");
     out->fileSize = uint64_t(st.st_size);
+    out->warnings.clear();
     if (out->fileSize == 0)
         return {};
     if (out->fileSize < 22)
@@ -101,11 +205,14 @@ ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
     out->comment.assign(reinterpret_cast<const char *>(end + 22), le16(end + 20));
     if (le16(end + 4) != 0 || le16(end + 6) != 0)
         return fail(HB_ZE_MVUSE, "the zip file is one part of a multi-volume zip");
+    if (const uint64_t after = out->fileSize - (endOffset + 22 + out->comment.size()))
+        out->warnings.push_back(std::to_string(after) + " bytes after the end of the zip file");
 
     uint64_t entryCount = le16(end + 10);
     uint64_t cdSize = le32(end + 12);
     uint64_t cdDeclared = le32(end + 16);
     uint64_t recordEnd = endOffset; // where the central directory is expected to end
+    bool zip64 = false;
 
     // Zip64: the locator sits right in front of the end record.
     if (endOffset >= 20) {
@@ -132,86 +239,63 @@ ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
             cdSize = le64(rec + 40);
             cdDeclared = le64(rec + 48);
             recordEnd = recPos;
+            zip64 = true;
         }
     }
-    if (cdSize > recordEnd)
-        return fail(HB_ZE_FORM, "central directory larger than the file");
-    const uint64_t cdActual = recordEnd - cdSize;
-    if (cdActual < cdDeclared)
-        return fail(HB_ZE_FORM, "central directory offset past its position");
-    out->prefix = cdActual - cdDeclared;
-    out->centralOffset = cdActual;
-    out->centralSize = cdSize;
 
-    std::vector<unsigned char> cd(cdSize);
-    if (cdSize && !readFully(fd, cdActual, cd.data(), cd.size()))
-        return fail(HB_ZE_EOF, "cannot read the central directory", errno);
-    // Counts above 65,535 without Zip64 wrap around in some writers: the records themselves count.
+    // Where the directory starts: right in front of its end, as long as its size says (what lies
+    // before the archive is then a program in front, whose offsets were not adjusted), else at the
+    // offset the end record gives.
+    uint64_t start = 0;
+    const bool sizeFits = cdSize <= recordEnd && recordEnd - cdSize >= cdDeclared;
+    if (sizeFits && centralRecordAt(fd, recordEnd - cdSize, recordEnd)) {
+        start = recordEnd - cdSize;
+    } else if (centralRecordAt(fd, cdDeclared, recordEnd)) {
+        start = cdDeclared;
+    } else if (entryCount == 0 && cdSize == 0 && sizeFits) {
+        start = recordEnd; // an archive without entries
+    } else {
+        return fail(HB_ZE_FORM, "central directory not found");
+    }
+    out->prefix = start - cdDeclared;
+    out->centralOffset = start;
+
+    // The records, one after the other, up to the first thing that is not one.
     out->entries.clear();
-    out->entries.reserve(size_t(std::min<uint64_t>(entryCount, cdSize / 46)));
-    size_t pos = 0;
-    while (pos < cd.size()) {
-        if (cd.size() - pos < 46 || le32(&cd[pos]) != kCentralSig)
+    out->entries.reserve(size_t(std::min<uint64_t>(entryCount, (recordEnd - start) / 46)));
+    ForwardReader reader(fd, recordEnd);
+    uint64_t pos = start;
+    while (pos + 4 <= recordEnd) {
+        const unsigned char *h = reader.at(pos, 4);
+        if (!h)
+            return fail(HB_ZE_EOF, "cannot read the central directory", errno);
+        if (le32(h) != kCentralSig)
+            break;
+        if (recordEnd - pos < 46 || !(h = reader.at(pos, 46)))
             return fail(HB_ZE_FORM, "central directory damaged");
-        const unsigned char *h = &cd[pos];
-        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
-        if (cd.size() - pos < 46 + nameLen + extraLen + commentLen)
+        const size_t length = 46 + size_t(le16(h + 28)) + le16(h + 30) + le16(h + 32);
+        if (recordEnd - pos < length || !(h = reader.at(pos, length)))
             return fail(HB_ZE_FORM, "central directory damaged");
         CentralEntry e;
-        e.madeBy = le16(h + 4);
-        e.flags = le16(h + 8);
-        e.method = le16(h + 10);
-        e.realMethod = e.method;
-        e.dosTime = le32(h + 12);
-        e.crc = le32(h + 16);
-        e.compressedSize = le32(h + 20);
-        e.size = le32(h + 24);
-        const uint16_t disk = le16(h + 34);
-        e.internalAttributes = le16(h + 36);
-        e.externalAttributes = le32(h + 38);
-        e.localOffset = le32(h + 42);
-        e.rawName.assign(reinterpret_cast<const char *>(h + 46), nameLen);
-        std::string_view unicodePath;
-        const unsigned char *x = h + 46 + nameLen;
-        const unsigned char *xEnd = x + extraLen;
-        while (xEnd - x >= 4) {
-            const uint16_t id = le16(x), len = le16(x + 2);
-            const unsigned char *d = x + 4;
-            if (size_t(xEnd - d) < len)
-                break;
-            if (id == 0x0001) { // Zip64: only the fields whose 32-bit value is saturated
-                const unsigned char *f = d;
-                const unsigned char *fEnd = d + len;
-                if (e.size == 0xFFFFFFFFu && fEnd - f >= 8) {
-                    e.size = le64(f);
-                    f += 8;
-                }
-                if (e.compressedSize == 0xFFFFFFFFu && fEnd - f >= 8) {
-                    e.compressedSize = le64(f);
-                    f += 8;
-                }
-                if (e.localOffset == 0xFFFFFFFFu && fEnd - f >= 8) {
-                    e.localOffset = le64(f);
-                    f += 8;
-                }
-            } else if (id == 0x7075) {
-                unicodePath = std::string_view(reinterpret_cast<const char *>(d), len);
-            } else if (id == 0x9901 && len >= 7) {
-                e.aesVersion = le16(d);
-                e.aesStrength = d[4];
-                e.realMethod = le16(d + 5);
-            } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
-                e.extendedTime = int32_t(le32(d + 1));
-                e.hasExtendedTime = true;
-            }
-            x = d + len;
-        }
-        if (disk != 0 && disk != 0xFFFF)
-            return fail(HB_ZE_MVUSE, "entry in another volume of a multi-volume zip");
-        e.name = decodeEntryName(e.rawName, e.flags, unicodePath);
+        if (ZipError err = parseCentralRecord(h, &e))
+            return err;
         out->entries.push_back(std::move(e));
-        pos += 46 + nameLen + extraLen + commentLen;
+        pos += length;
     }
+    out->centralSize = pos - start;
+
+    // Counts above 65,535 without Zip64 wrap around in some writers.
+    const uint64_t found = out->entries.size();
+    if (found != entryCount && (zip64 || found % 0x10000 != entryCount))
+        out->warnings.push_back("the end record gives " + std::to_string(entryCount) +
+                                " entries, the central directory holds " + std::to_string(found));
+    if (out->centralSize != cdSize)
+        out->warnings.push_back("the end record gives the central directory's size as " +
+                                std::to_string(cdSize) + " bytes, its records take " +
+                                std::to_string(out->centralSize));
+    else if (pos != recordEnd)
+        out->warnings.push_back(std::to_string(recordEnd - pos) +
+                                " bytes between the central directory and its end record");
     return {};
 }
 

@@ -53,13 +53,23 @@ struct ArchiveDirectory
     uint64_t fileSize = 0;
     uint64_t prefix = 0;        // bytes in front of the archive (a self-extractor program)
     uint64_t centralOffset = 0; // where the central directory starts in the file
-    uint64_t centralSize = 0;
+    uint64_t centralSize = 0;   // the bytes its records take, as read
     std::string comment; // raw bytes
     std::vector<CentralEntry> entries;
+    // What was read past: an end record whose counts do not fit the directory, bytes after the
+    // end record. Each text names the fault; callers send them as warnings.
+    std::vector<std::string> warnings;
 };
 
 // Reads the directory of the zip file open on fd. A file of 0 bytes is an archive without
 // entries. Archives behind a program (offsets adjusted or not) are found through their end record.
+//
+// As Info-ZIP's unzip reads it: the directory starts where the end record's size puts it (in front
+// of the end record; bytes before that are a program in front) or, when no directory record is
+// there, at the offset the end record gives. It is read record by record up to the first thing
+// that is not a directory record; the end record's entry count and size are hints, and a
+// directory that differs from them is read with a warning. Only a directory that cannot be found
+// or read that way is HB_ZE_FORM.
 ZipError readArchiveDirectory(int fd, ArchiveDirectory *out);
 
 // Where an entry's data starts in the file, from its local header; checks that the data lies

@@ -30,6 +30,11 @@ extern "C" {
  *                                                         is deleted, never left in place
  *   a hostile or damaged directory (overlapping entries, names that leave the destination,
  *   bad headers, not a zip file)                      ... HB_ZE_FORM  (3)
+ *   an end record whose entry count or directory size does not fit the directory, bytes
+ *   between the directory and its end record or after it: read as Info-ZIP's unzip reads it,
+ *   record by record from where the directory is found, with a warning (code 0) naming the
+ *   fault, from count (1), extract/test (8) and the writer; HB_ZE_FORM only when no directory
+ *   is found that way
  *   archive truncated                                 ... HB_ZE_EOF   (2)
  *   zip file missing or unreadable                    ... HB_ZE_OPEN  (18)
  *   cancelled from a progress callback                ... HB_ZE_ABORT (9)

@@ -535,6 +535,7 @@ public:
             m_msg.error(e.code, e.text, e.sysErrno);
             return e.code;
         }
+        m_msg.warnings(m_archive.directory().warnings, m_archive.path());
         m_password = m_cmd->lpszEncryptCode ? m_cmd->lpszEncryptCode : "";
         m_action = m_cmd->action ? m_cmd->action : uint32_t(HB_ACTION_EXTRACT_ALL);
         m_overwrite = m_cmd->overwrite ? m_cmd->overwrite : uint32_t(HB_OVERWRITE_NEVER);

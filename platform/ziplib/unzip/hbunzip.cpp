@@ -61,6 +61,7 @@ int countMembers(HbZipCommand *cmd, Messenger &msg)
     Archive archive;
     if (int rc = openDirectory(cmd, msg, archive))
         return rc;
+    msg.warnings(archive.directory().warnings, archive.path());
     auto *it = new Iteration;
     it->path = archive.path();
     it->directory = archive.takeDirectory();

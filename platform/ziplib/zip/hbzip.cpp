@@ -181,6 +181,7 @@ private:
             m_msg.error(e.code, e.text + ": " + m_zipPath, e.sysErrno);
             return e.code;
         }
+        m_msg.warnings(m_dir.warnings, m_zipPath);
         if (ZipError e = readCentralExtras(fd, m_dir, &m_extras)) {
             m_msg.error(e.code, e.text + ": " + m_zipPath, e.sysErrno);
             return e.code;

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace hb::ziplib {
 
@@ -104,11 +106,71 @@ std::string withoutZip64(const std::string &extra, LocalHeader *h)
     return out;
 }
 
+// How often the bytes of the file may be decoded in one repair. Records can point at the same
+// bytes from any number of places (thousands of headers in front of one stream, each starting a
+// little further on); whatever they claim, each piece of the file is decoded at most kPasses
+// times over, so a repair costs at most a few times what reading the file once does. A check
+// that would go past it fails, and its entry counts as lost. An honest damaged file never comes
+// near it: each entry's data is decoded once, and a few times more only where its header is
+// damaged and the directory's description is tried in its place.
+class DecodeBudget
+{
+public:
+    static constexpr uint64_t kPiece = 64u << 10;
+    static constexpr uint64_t kPasses = 4;
+
+    explicit DecodeBudget(uint64_t fileSize) : m_used(size_t(fileSize / kPiece + 1), 0) {}
+
+    // Counts [pos, pos + n) as decoded; false when a piece of it has no budget left.
+    bool charge(uint64_t pos, uint64_t n)
+    {
+        bool within = true;
+        while (n > 0) {
+            const size_t index = size_t(pos / kPiece);
+            if (index >= m_used.size())
+                return false;
+            const uint64_t take = std::min(n, kPiece - pos % kPiece);
+            m_used[index] += take;
+            within = within && m_used[index] <= kPasses * kPiece;
+            pos += take;
+            n -= take;
+        }
+        return within;
+    }
+    bool exhausted(uint64_t pos) const
+    {
+        const size_t index = size_t(pos / kPiece);
+        return index >= m_used.size() || m_used[index] >= kPasses * kPiece;
+    }
+
+private:
+    std::vector<uint64_t> m_used; // bytes decoded in each piece of the file
+};
+
+// Where recovered entries lie, from their local header to the end of their data: an entry that
+// overlaps one already kept is a second record of the same data, or a header inside it.
+class Extents
+{
+public:
+    bool overlaps(uint64_t begin, uint64_t end) const
+    {
+        auto it = m_spans.upper_bound(begin);
+        if (it != m_spans.end() && it->first < end)
+            return true;
+        return it != m_spans.begin() && std::prev(it)->second > begin;
+    }
+    void add(uint64_t begin, uint64_t end) { m_spans[begin] = std::max(end, begin + 1); }
+
+private:
+    std::map<uint64_t, uint64_t> m_spans; // begin -> end
+};
+
 class Repair
 {
 public:
     Repair(HbZipCommand *cmd, Messenger &msg, int fd, uint64_t fileSize)
-        : m_cmd(cmd), m_msg(msg), m_fd(fd), m_size(fileSize)
+        : m_cmd(cmd), m_msg(msg), m_fd(fd), m_size(fileSize), m_budget(fileSize), m_in(256u << 10),
+          m_out(256u << 10)
     {
     }
 
@@ -220,91 +282,124 @@ public:
 
     // Decodes [start, start + csize) (with known false, deflate only: up to the stream's end),
     // returns true with the sizes and CRC when the data decodes completely.
+    //
+    // Records may claim the same data any number of times, so each outcome is kept: a deflate
+    // stream is decoded once from a given start, up to its end, and that one decode answers every
+    // compressed size claimed for it; stored data and the other methods are kept by start and
+    // claimed sizes. What no record can make repeat is limited by the budget below.
     bool check(uint16_t method, uint64_t start, bool known, uint64_t *csize, uint64_t *size,
                uint32_t *crc)
     {
         const uint64_t limit = known ? start + *csize : m_size;
         if (limit > m_size || start > limit)
             return false;
-        if (method == 0) {
-            if (!known)
-                return false;
-            uint32_t c = 0;
-            std::vector<unsigned char> buf(1u << 20);
-            for (uint64_t p = start; p < limit;) {
-                const size_t n = size_t(std::min<uint64_t>(buf.size(), limit - p));
-                if (!readFully(m_fd, p, buf.data(), n))
-                    return false;
-                c = uint32_t(crc32Update(c, buf.data(), n));
-                p += n;
-            }
-            *crc = c;
-            *size = limit - start;
-            return true;
-        }
-        if (method == 8) {
-            z_stream zs{};
-            if (inflateInit2(&zs, -15) != Z_OK)
-                return false;
-            std::vector<unsigned char> in(256u << 10), out(256u << 10);
-            uint64_t p = start, produced = 0;
-            uint32_t c = 0;
-            int rc = Z_OK;
-            while (rc != Z_STREAM_END) {
-                if (zs.avail_in == 0) {
-                    if (p >= limit)
-                        break;
-                    const size_t n = size_t(std::min<uint64_t>(in.size(), limit - p));
-                    if (!readFully(m_fd, p, in.data(), n))
-                        break;
-                    p += n;
-                    zs.next_in = in.data();
-                    zs.avail_in = uInt(n);
-                }
-                zs.next_out = out.data();
-                zs.avail_out = uInt(out.size());
-                rc = inflate(&zs, Z_NO_FLUSH);
-                const size_t got = out.size() - zs.avail_out;
-                c = uint32_t(crc32Update(c, out.data(), got));
-                produced += got;
-                if (rc != Z_OK && rc != Z_STREAM_END)
-                    break;
-            }
-            const uint64_t used = zs.total_in;
-            inflateEnd(&zs);
-            if (rc != Z_STREAM_END)
-                return false;
-            if (known && used != *csize)
-                return false;
-            *csize = used;
-            *size = produced;
-            *crc = c;
-            return true;
-        }
-        if (!known || !canDecode(method))
+        if (method != 8 && (!known || (method != 0 && !canDecode(method))))
             return false;
-        uint64_t p = start, produced = 0;
-        uint32_t c = 0;
+        const DecodeKey key = method == 8   ? DecodeKey{8, start, 0, 0}
+                              : method == 0 ? DecodeKey{0, start, *csize, 0}
+                                            : DecodeKey{method, start, *csize, *size};
+        auto [it, fresh] = m_decoded.try_emplace(key);
+        if (fresh)
+            it->second = method == 8   ? inflateFrom(start)
+                         : method == 0 ? storedCrc(start, limit)
+                                       : decodeOther(method, start, limit, *size);
+        const Decoded &d = it->second;
+        if (!d.ok || (method == 8 && known && d.used != *csize))
+            return false;
+        *csize = d.used;
+        *size = d.produced;
+        *crc = d.crc;
+        return true;
+    }
+
+    // One decode's outcome: the compressed bytes it used, the plain bytes and their CRC.
+    struct Decoded
+    {
+        bool ok = false;
+        uint64_t used = 0, produced = 0;
+        uint32_t crc = 0;
+    };
+    using DecodeKey = std::tuple<uint16_t, uint64_t, uint64_t, uint64_t>;
+
+    Decoded storedCrc(uint64_t start, uint64_t limit)
+    {
+        Decoded d;
+        for (uint64_t p = start; p < limit;) {
+            const size_t n = size_t(std::min<uint64_t>(m_in.size(), limit - p));
+            if (!m_budget.charge(p, n) || !readFully(m_fd, p, m_in.data(), n))
+                return {};
+            d.crc = uint32_t(crc32Update(d.crc, m_in.data(), n));
+            p += n;
+        }
+        d.ok = true;
+        d.used = d.produced = limit - start;
+        return d;
+    }
+
+    // A deflate stream from start up to its end, wherever that is in the file.
+    Decoded inflateFrom(uint64_t start)
+    {
+        z_stream zs{};
+        if (inflateInit2(&zs, -15) != Z_OK)
+            return {};
+        Decoded d;
+        uint64_t p = start, charged = 0;
+        int rc = Z_OK;
+        // Reads grow from a small first piece, so that a short entry reads little past its end.
+        size_t piece = 4u << 10;
+        while (rc != Z_STREAM_END) {
+            if (zs.avail_in == 0) {
+                if (p >= m_size || m_budget.exhausted(p))
+                    break;
+                const size_t n =
+                    size_t(std::min<uint64_t>(std::min(piece, m_in.size()), m_size - p));
+                piece *= 2;
+                if (!readFully(m_fd, p, m_in.data(), n))
+                    break;
+                p += n;
+                zs.next_in = m_in.data();
+                zs.avail_in = uInt(n);
+            }
+            zs.next_out = m_out.data();
+            zs.avail_out = uInt(m_out.size());
+            rc = inflate(&zs, Z_NO_FLUSH);
+            const size_t got = m_out.size() - zs.avail_out;
+            d.crc = uint32_t(crc32Update(d.crc, m_out.data(), got));
+            d.produced += got;
+            // Only what the decoder took counts against the budget, not what was read ahead.
+            const bool within = m_budget.charge(start + charged, zs.total_in - charged);
+            charged = zs.total_in;
+            if ((rc != Z_OK && rc != Z_STREAM_END) || !within)
+                break;
+        }
+        d.used = zs.total_in;
+        inflateEnd(&zs);
+        d.ok = rc == Z_STREAM_END;
+        return d;
+    }
+
+    Decoded decodeOther(uint16_t method, uint64_t start, uint64_t limit, uint64_t expectedSize)
+    {
+        Decoded d;
+        uint64_t p = start;
         RawInput input = [&](unsigned char *b, size_t n) -> long {
             n = size_t(std::min<uint64_t>(n, limit - p));
             if (n == 0)
                 return 0;
-            if (!readFully(m_fd, p, b, n))
+            if (!m_budget.charge(p, n) || !readFully(m_fd, p, b, n))
                 return -1;
             p += n;
             return long(n);
         };
-        PlainOutput output = [&](const unsigned char *d, size_t n) {
-            c = uint32_t(crc32Update(c, d, n));
-            produced += n;
+        PlainOutput output = [&](const unsigned char *data, size_t n) {
+            d.crc = uint32_t(crc32Update(d.crc, data, n));
+            d.produced += n;
             return true;
         };
         std::string detail;
-        if (decodeStream(method, input, output, *size, &detail) != DecodeStatus::Ok)
-            return false;
-        *size = produced;
-        *crc = c;
-        return true;
+        d.ok = decodeStream(method, input, output, expectedSize, &detail) == DecodeStatus::Ok;
+        d.used = limit - start;
+        return d;
     }
 
     // The data descriptor after an entry's data, when it agrees with what was found.
@@ -359,7 +454,16 @@ public:
     }
 
     // An entry whose local header lies at pos, checked; nullopt when it does not check out.
+    // Examined once: every later record that names the same header gets the same answer.
     std::optional<Recovered> entryAt(uint64_t pos)
+    {
+        auto [it, fresh] = m_entries.try_emplace(pos);
+        if (fresh)
+            it->second = examine(pos);
+        return it->second;
+    }
+
+    std::optional<Recovered> examine(uint64_t pos)
     {
         std::optional<LocalHeader> l = readLocal(pos);
         if (!l)
@@ -488,11 +592,13 @@ public:
             ArchiveDirectory dir;
             if (!readArchiveDirectory(m_fd, &dir) && !dir.entries.empty()) {
                 // First-Aid with a readable directory: every entry it names whose data is whole,
-                // found at its recorded place or, when that moved, through its local header.
+                // found at its recorded place or, when that moved, through its local header. A
+                // record of data another record already gave is dropped, as readers refuse it.
                 std::multimap<std::string, uint64_t> localByName;
                 for (uint64_t pos : locals)
                     if (std::optional<LocalHeader> l = readLocal(pos))
                         localByName.emplace(l->rawName, pos);
+                Extents kept;
                 for (const CentralEntry &e : dir.entries) {
                     const uint64_t at = dir.prefix + e.localOffset;
                     if (cancelled(at))
@@ -502,15 +608,16 @@ public:
                         r.reset();
                     for (auto [it, end] = localByName.equal_range(e.rawName); !r && it != end; ++it)
                         r = entryAt(it->second);
-                    if (!r)
-                        for (const FoundCentral &f : m_central)
-                            if (f.entry.rawName == e.rawName &&
-                                f.entry.localOffset == e.localOffset) {
-                                r = entryFromCentral(f, dir.prefix);
-                                break;
-                            }
-                    if (r)
+                    for (auto [it, end] = m_centralByName.equal_range(e.rawName); !r && it != end;
+                         ++it)
+                        if (it->second->entry.localOffset == e.localOffset) {
+                            r = entryFromCentral(*it->second, dir.prefix);
+                            break;
+                        }
+                    if (r && !kept.overlaps(r->headerPos, r->end)) {
+                        kept.add(r->headerPos, r->end);
                         out->push_back(std::move(*r));
+                    }
                 }
                 *expected = dir.entries.size();
                 return HB_ZE_OK;
@@ -532,7 +639,8 @@ public:
             return HB_ZE_OK;
         }
         // Surgery: every local header signature, in file order; an entry that checks out is
-        // kept and the scan goes on behind it.
+        // kept and the scan goes on behind it, so headers inside its data are never examined.
+        Extents kept;
         uint64_t after = 0;
         for (uint64_t pos : locals) {
             if (pos < after)
@@ -541,30 +649,28 @@ public:
                 return HB_ZE_ABORT;
             if (std::optional<Recovered> r = entryAt(pos)) {
                 after = r->end;
+                kept.add(r->headerPos, r->end);
                 out->push_back(std::move(*r));
             }
         }
         // Entries the directory names that were not found through their local header.
-        std::map<std::string, bool> have;
+        std::set<std::string> have;
         for (const Recovered &r : *out)
-            have[r.rawName] = true;
+            have.insert(r.rawName);
         const uint64_t prefix = locals.empty() ? 0 : locals.front();
         for (const FoundCentral &f : m_central) {
             if (have.count(f.entry.rawName))
                 continue;
+            if (cancelled(prefix + f.entry.localOffset))
+                return HB_ZE_ABORT;
             for (uint64_t p : {uint64_t(0), prefix}) {
                 std::optional<Recovered> r = entryFromCentral(f, p);
-                if (r) {
-                    // It must not overlap an entry already recovered.
-                    const bool overlaps =
-                        std::any_of(out->begin(), out->end(), [&](const Recovered &o) {
-                            return r->dataStart < o.end && o.headerPos < r->end;
-                        });
-                    if (!overlaps) {
-                        have[f.entry.rawName] = true;
-                        out->push_back(std::move(*r));
-                        break;
-                    }
+                // It must not overlap an entry already recovered.
+                if (r && !kept.overlaps(r->headerPos, r->end)) {
+                    have.insert(f.entry.rawName);
+                    kept.add(r->headerPos, r->end);
+                    out->push_back(std::move(*r));
+                    break;
                 }
             }
         }
@@ -578,6 +684,10 @@ private:
     Messenger &m_msg;
     int m_fd;
     uint64_t m_size;
+    DecodeBudget m_budget;
+    std::vector<unsigned char> m_in, m_out;
+    std::map<DecodeKey, Decoded> m_decoded;
+    std::map<uint64_t, std::optional<Recovered>> m_entries; // entryAt by header position
     std::vector<FoundCentral> m_central;
     std::multimap<std::string, const FoundCentral *> m_centralByName;
     std::vector<uint64_t> m_descriptors; // positions of data descriptor signatures, found once
@@ -680,7 +790,11 @@ uint64_t programInFront(int fd, const std::vector<Recovered> &entries)
     unsigned char magic[4] = {};
     if (::pread(fd, magic, sizeof magic, 0) != ssize_t(sizeof magic))
         return 0;
-    const bool program = std::memcmp(magic, "\x7f" "ELF", 4) == 0 || std::memcmp(magic, "MZ", 2) == 0;
+    const bool program = std::memcmp(magic,
+                                     "\x7f"
+                                     "ELF",
+                                     4) == 0 ||
+                         std::memcmp(magic, "MZ", 2) == 0;
     if (!program)
         return 0;
     uint64_t first = UINT64_MAX;

@@ -223,7 +223,9 @@ TEST(ZipRepair, ASelfExtractorKeepsItsProgram)
     z.c.wZipSubOptions = HB_ZSO_RELATIVEPATH;
     ASSERT_EQ(z.run(HB_OP_ADD), 0);
     const std::string program = readFile("/bin/true");
-    ASSERT_EQ(program.substr(0, 4), std::string("\x7f" "ELF", 4));
+    ASSERT_EQ(program.substr(0, 4), std::string("\x7f"
+                                                "ELF",
+                                                4));
     const std::string sfx = dir + "/setup.bin";
     writeFile(sfx, program + readFile(plain));
     ASSERT_EQ(sh("zip -A " + quote(sfx) + " >/dev/null 2>&1"), 0); // offsets adjusted
@@ -240,5 +242,37 @@ TEST(ZipRepair, ASelfExtractorKeepsItsProgram)
         EXPECT_EQ(repaired.substr(0, program.size()), program);
         EXPECT_EQ(entriesTestingOk(sfx), entriesTestingOk(plain));
         EXPECT_EQ(sh("unzip -tqq " + quote(sfx) + " >/dev/null 2>&1"), 0); // no offset warnings
+    }
+}
+
+// Records that claim data another record already gave: three central records naming one local
+// header, and a local header inside a stored entry's data. Each piece of data is recovered once,
+// the other records count as lost, and the result is an archive the peers accept.
+TEST(ZipRepair, DataClaimedTwiceIsRecoveredOnce)
+{
+    const std::string dir = makeTempFolder();
+    const std::string inner = buildZip({deflatedEntry("inner.txt", std::string(5000, 'i'))});
+    std::vector<RawEntry> entries = {deflatedEntry("a.txt", std::string(4000, 'a')),
+                                     storedEntry("b.txt", "b"), storedEntry("c.txt", "c"),
+                                     storedEntry("holder.zip", inner)};
+    entries[1].shareLocalWith = 0;
+    entries[1].crc = entries[0].crc;
+    entries[1].size = entries[0].size;
+    entries[2].shareLocalWith = 0;
+    entries[2].crc = entries[0].crc;
+    entries[2].size = entries[0].size;
+    const std::string zip = dir + "/shared.zip";
+    const std::string original = buildZip(entries);
+    for (unsigned flag : {unsigned(HB_OPT_FIX), unsigned(HB_OPT_FIX_HARDER)}) {
+        SCOPED_TRACE(flag == HB_OPT_FIX ? "First-Aid" : "Surgery");
+        writeFile(zip, original);
+        Zip fix;
+        fix.setZip(zip);
+        fix.c.Options = flag;
+        ASSERT_EQ(fix.run(HB_OP_ADD_EXISTING), 0) << fix.allText();
+        EXPECT_EQ(zipNames(zip), (std::vector<std::string>{"a.txt", "holder.zip"}));
+        EXPECT_NE(fix.allText().find("recovered 2 entries, lost "), std::string::npos)
+            << fix.allText();
+        EXPECT_EQ(peersAccept(zip), "");
     }
 }
