@@ -221,19 +221,19 @@ TEST_F(Packer, TwoJobsInLogMode)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
     const auto c = calls();
-    ASSERT_EQ(c.size(), 4);
-    const char *items[] = {"\"/t/*.*\"", "\"/f/*.*\"", "\"/x.txt\" \"/y z.txt\"", "\"/w.txt\""};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(c.size(), 2);
+    const QStringList items[] = {L({"T:/t", "F:/f", "N:/x.txt", "N:/y z.txt"}), L({"N:/w.txt"})};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(c[i][QStringLiteral("operation")].toInt(), 4);
-        EXPECT_EQ(c[i][QStringLiteral("items")].toString(), QString::fromUtf8(items[i]));
+        EXPECT_EQ(c[i][QStringLiteral("items")].toVariant().toStringList(), items[i]);
         EXPECT_EQ(c[i][QStringLiteral("factor")].toInt(), 7);
-        EXPECT_EQ(c[i][QStringLiteral("options")].toInt() & 0x1, i == 0 ? 1 : 0);
+        EXPECT_EQ(c[i][QStringLiteral("options")].toInt() & 0x1, 0);
     }
-    EXPECT_EQ(c[3][QStringLiteral("zip")].toString(), QStringLiteral("/z/two.zip"));
+    EXPECT_EQ(c[1][QStringLiteral("zip")].toString(), QStringLiteral("/z/two.zip"));
     QStringList lines;
     ASSERT_TRUE(hb::platform::readTextLines(log, &lines));
-    // Four calls, two logged messages each (13 is not logged); the log was replaced.
-    ASSERT_EQ(lines.size(), 8);
+    // One call per job, two logged messages each (13 is not logged); the log was replaced.
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral(" file not found: /x.txt"));
     EXPECT_EQ(lines[1], QStringLiteral("a warning"));
 }
