@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ziplib/unzip/decisions.h"
 
+#include "platform/ziplib/common/selection.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,21 +10,22 @@
 
 namespace hb::ziplib {
 
-std::vector<size_t> selectEntries(const HbZipCommand *cmd, const ArchiveDirectory &dir)
+bool selectEntries(const HbZipCommand *cmd, const ArchiveDirectory &dir, EntryChoice *out,
+                   std::string *why)
 {
-    std::vector<size_t> selected;
-    const auto items = splitItemList(cmd->lpszFileSpec ? cmd->lpszFileSpec : "");
-    const bool recurse = cmd->Options & HB_OPT_RECURSE;
-    const auto &entries = dir.entries;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        for (const auto &item : items) {
-            if (itemSelects(item, entries[i].name, recurse)) {
-                selected.push_back(i);
-                break;
-            }
-        }
-    }
-    return selected;
+    std::vector<ExactItem> exact;
+    if (!readExactItems(cmd->exactItems, &exact, why))
+        return false;
+    EntrySelection selection =
+        cmd->exactItems
+            ? EntrySelection(exact)
+            : EntrySelection(cmd->lpszFileSpec ? cmd->lpszFileSpec : "",
+                             EntrySelection::QuotedRules::Reading, cmd->Options & HB_OPT_RECURSE);
+    for (size_t i = 0; i < dir.entries.size(); ++i)
+        if (selection.selects(dir.entries[i]))
+            out->selected.push_back(i);
+    out->misses = selection.misses(!dir.entries.empty());
+    return true;
 }
 
 Decisions::Decisions(HbZipCommand *cmd, Messenger &msg, FailureLog &failures,
@@ -115,7 +118,7 @@ bool Decisions::decide(const CentralEntry &e, const FolderRef &folder, std::stri
     if (m_action != HB_ACTION_EXTRACT_ALL && !entryNewer)
         return false;
     if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR) && !m_cmd->overwriteReadOnly) {
-        m_msg.info(HB_MSG_ITEM, "read-only file kept: " + shown);
+        m_msg.warning(0, "read-only file kept, not replaced: " + shown);
         return false;
     }
     if (m_overwrite == HB_OVERWRITE_ALWAYS || m_allAnswer == HB_ID_YESTOALL)

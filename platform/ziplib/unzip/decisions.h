@@ -18,8 +18,17 @@
 
 namespace hb::ziplib {
 
-// The entries of the directory the command's items select, in directory order.
-std::vector<size_t> selectEntries(const HbZipCommand *cmd, const ArchiveDirectory &dir);
+// The entries of the directory the command's items (exactItems, else lpszFileSpec) select, in
+// directory order, and a text naming each item that selected none (on an empty zip, items that
+// take every entry are no miss).
+struct EntryChoice
+{
+    std::vector<size_t> selected;
+    std::vector<std::string> misses;
+};
+// False, with *why set, when the exact items cannot be read.
+bool selectEntries(const HbZipCommand *cmd, const ArchiveDirectory &dir, EntryChoice *out,
+                   std::string *why);
 
 // Where an entry is written below the destination.
 struct EntryPlace

@@ -121,15 +121,20 @@ public:
             m_msg.error(HB_ZE_PARMS, "unknown action or overwrite setting");
             return HB_ZE_PARMS;
         }
-        m_selected = selectEntries(m_cmd, m_archive.directory());
-        const auto &entries = m_archive.directory().entries;
-        if (m_selected.empty()) {
-            if (entries.empty())
-                return HB_ZE_OK;
-            m_msg.warning(HB_ZE_NONE, std::string("no entry matches ") +
-                                          (m_cmd->lpszFileSpec ? m_cmd->lpszFileSpec : "*.*"));
-            return HB_ZE_NONE;
+        EntryChoice choice;
+        std::string why;
+        if (!selectEntries(m_cmd, m_archive.directory(), &choice, &why)) {
+            m_msg.error(HB_ZE_PARMS, why);
+            return HB_ZE_PARMS;
         }
+        // Items that take nothing are named, also when others take entries; nothing at all
+        // taken is nothing to do (an empty zip asked for everything is no failure).
+        for (const std::string &miss : choice.misses)
+            m_msg.warning(HB_ZE_NONE, miss);
+        m_selected = std::move(choice.selected);
+        const auto &entries = m_archive.directory().entries;
+        if (m_selected.empty())
+            return entries.empty() && choice.misses.empty() ? HB_ZE_OK : HB_ZE_NONE;
         if (!m_test) {
             if (ZipError e = m_destination.open(m_cmd->lpszDestination && *m_cmd->lpszDestination
                                                     ? m_cmd->lpszDestination
