@@ -12,7 +12,8 @@
 // Exact items (in place of lpszFileSpec / lpszItemList): --exact=N:name, --exact=F:folder/,
 // --exact=T:folder/ (repeatable, in order; the name is taken byte for byte), and
 // --exactFile=<file> with items in the record's form, each a kind letter and bytes, ended by a
-// zero byte (for names with line breaks or for many names).
+// zero byte (for names with line breaks or for many names). --textFile=<Field>:<file> sets a
+// text field from a file's bytes (a long lpszItemList or lpszFileSpec).
 // Tool options: --lib=<folder> (default: the build's installation folder, or $HB_ZIPLIB_DIR),
 // --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default),
 // --list (with code 1: also fetch and print every member), --progress (print callbacks),
@@ -110,6 +111,15 @@ void printMember(const HbZipCommand &c)
         reinterpret_cast<const char *>(r + 20), r[298],
         (r[299] & HB_MEMBER_ENCRYPTED) ? " encrypted" : "", unsigned(r[300] | r[301] << 8),
         c.memberMethod, c.memberName);
+}
+
+bool readWholeFile(const std::string &path, std::string *bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 std::string defaultLibraryFolder()
@@ -229,14 +239,23 @@ int main(int argc, char **argv)
             exact += value[0] + value.substr(2);
             exact += '\0';
             haveExact = true;
+        } else if (arg == "textFile") {
+            const size_t colon = value.find(':');
+            const auto t = texts.find(value.substr(0, colon));
+            std::string bytes;
+            if (colon == std::string::npos || t == texts.end() ||
+                !readWholeFile(value.substr(colon + 1), &bytes)) {
+                std::fprintf(stderr, "zipcmd: --textFile takes <Field>:<readable file>\n");
+                return 2;
+            }
+            keep.push_back(bytes);
+            *t->second = keep.back().c_str();
         } else if (arg == "exactFile") {
-            std::ifstream in(value, std::ios::binary);
-            if (!in) {
+            std::string bytes;
+            if (!readWholeFile(value, &bytes)) {
                 std::fprintf(stderr, "zipcmd: cannot read %s\n", value.c_str());
                 return 2;
             }
-            const std::string bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
             size_t start = 0;
             while (start < bytes.size()) {
                 size_t end = bytes.find('\0', start);
