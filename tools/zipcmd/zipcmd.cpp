@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,11 +114,12 @@ void printMember(const HbZipCommand &c)
 
 bool readWholeFile(const std::string &path, std::string *bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    bytes->resize(size_t(in.tellg()));
+    in.seekg(0);
+    return bool(in.read(bytes->data(), std::streamsize(bytes->size())));
 }
 
 std::string defaultLibraryFolder()

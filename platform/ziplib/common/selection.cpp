@@ -4,7 +4,9 @@
 #include "platform/ziplib/common/names.h"
 #include "platform/ziplib/include/hbziplib.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace hb::ziplib {
 
@@ -63,10 +65,14 @@ bool readExactItems(const char *list, std::vector<ExactItem> *items, std::string
     items->clear();
     if (!list)
         return true;
+    size_t count = 0;
+    for (const char *p = list; *p; p += std::strlen(p) + 1)
+        ++count;
+    items->reserve(count);
     for (const char *p = list; *p;) {
         const std::string_view s(p);
         p += s.size() + 1;
-        ExactItem item{s[0], std::string(s.substr(1))};
+        const ExactItem item{s[0], s.substr(1)};
         if (item.kind != HB_ITEM_NAME && item.kind != HB_ITEM_FILES && item.kind != HB_ITEM_TREE) {
             *why = "unknown kind of exact item: " + std::string(s);
             return false;
@@ -75,9 +81,7 @@ bool readExactItems(const char *list, std::vector<ExactItem> *items, std::string
             *why = "an exact name item without a name";
             return false;
         }
-        if (item.kind != HB_ITEM_NAME && !item.text.empty() && item.text.back() != '/')
-            item.text += '/';
-        items->push_back(std::move(item));
+        items->push_back(item);
     }
     return true;
 }
@@ -102,50 +106,170 @@ bool deleteItemMatches(std::string_view item, std::string_view entryName)
     return matchExact(pattern, entryPath.substr(itemFolder.size()));
 }
 
-EntrySelection::EntrySelection(const std::vector<ExactItem> &items)
+void EntrySelection::Table::reserve(size_t keys)
 {
-    std::unordered_set<std::string> seen;
-    for (const ExactItem &e : items) {
-        if (!addItem({e.text, e.kind, e.kind != HB_ITEM_NAME && e.text.empty(), false}, seen))
-            continue;
-        const auto index = uint32_t(m_items.size() - 1);
+    size_t capacity = 16;
+    while (capacity < 2 * keys)
+        capacity *= 2;
+    m_slots.assign(capacity, 0);
+    m_mask = capacity - 1;
+    m_keys.reserve(keys);
+    m_heads.reserve(keys);
+}
+
+uint32_t &EntrySelection::Table::emplace(std::string_view key, uint32_t value, bool *added)
+{
+    // At most half full: grow before the next key would pass that.
+    if (2 * (m_keys.size() + 1) > m_slots.size()) {
+        const std::vector<std::string_view> keys = std::move(m_keys);
+        const std::vector<uint32_t> heads = std::move(m_heads);
+        reserve(std::max<size_t>(16, 2 * keys.size()));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            bool again = false;
+            emplace(keys[i], heads[i], &again);
+        }
+    }
+    const uint64_t hash = std::hash<std::string_view>()(key);
+    const uint64_t tag = (hash >> 32) | 1;
+    for (uint64_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const uint64_t slot = m_slots[i];
+        if (slot == 0) {
+            m_keys.push_back(key);
+            m_heads.push_back(value);
+            m_slots[i] = tag << 32 | m_keys.size();
+            *added = true;
+            return m_heads.back();
+        }
+        if (slot >> 32 == tag && m_keys[uint32_t(slot) - 1] == key) {
+            *added = false;
+            return m_heads[uint32_t(slot) - 1];
+        }
+    }
+}
+
+uint64_t EntrySelection::Table::hashOf(std::string_view key)
+{
+    return std::hash<std::string_view>()(key);
+}
+
+const uint32_t *EntrySelection::Table::find(std::string_view key, uint64_t hash) const
+{
+    if (m_keys.empty())
+        return nullptr;
+    const uint64_t tag = (hash >> 32) | 1;
+    for (uint64_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const uint64_t slot = m_slots[i];
+        if (slot == 0)
+            return nullptr;
+        if (slot >> 32 == tag && m_keys[uint32_t(slot) - 1] == key)
+            return &m_heads[uint32_t(slot) - 1];
+    }
+}
+
+void EntrySelection::Table::prefetch(uint64_t hash, Step step) const
+{
+    if (m_keys.empty())
+        return;
+    const uint64_t *slot = &m_slots[hash & m_mask];
+    if (step == Step::Slot) {
+        __builtin_prefetch(slot);
+        return;
+    }
+    // Only the first slot is followed: most lookups end there.
+    if (*slot == 0 || *slot >> 32 != ((hash >> 32) | 1))
+        return;
+    const std::string_view *key = &m_keys[uint32_t(*slot) - 1];
+    if (step == Step::KeyView)
+        __builtin_prefetch(key);
+    else
+        __builtin_prefetch(key->data());
+}
+
+namespace {
+
+// How many items or entries ahead a table slot is fetched.
+constexpr size_t kAhead = 32;
+
+// An item's mark besides "took an entry" (1): the same item given before.
+constexpr uint8_t kDuplicate = 2;
+
+} // namespace
+
+EntrySelection::EntrySelection(const std::vector<ExactItem> &items) : m_exact(&items)
+{
+    m_names.reserve(items.size());
+    m_hits.assign(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ExactItem &e = items[i];
+        if (i + kAhead < items.size() && items[i + kAhead].kind == HB_ITEM_NAME)
+            m_names.prefetch(Table::hashOf(items[i + kAhead].text), Table::Step::Slot);
+        std::string_view key = e.text;
+        if (e.kind != HB_ITEM_NAME && !key.empty() && key.back() != '/')
+            key = keep(std::string(key) + '/');
         Table &table = e.kind == HB_ITEM_NAME    ? m_names
                        : e.kind == HB_ITEM_FILES ? m_files
                                                  : m_trees;
-        table[e.text].push_back(index);
+        // An item given twice is one item: it is reported once when it takes nothing.
+        bool added = false;
+        table.emplace(key, uint32_t(i), &added);
+        if (!added)
+            m_hits[i] = kDuplicate;
     }
 }
 
 EntrySelection::EntrySelection(std::string_view quotedList, QuotedRules rules, bool recurse)
-    : m_rules(rules), m_quoted(true), m_recurse(recurse && rules == QuotedRules::Reading),
-      m_foldCase(rules == QuotedRules::Reading)
+    : m_quoted(splitItemList(quotedList)), m_rules(rules), m_quotedList(true),
+      m_recurse(recurse && rules == QuotedRules::Reading), m_foldCase(rules == QuotedRules::Reading)
 {
-    std::unordered_set<std::string> seen;
-    for (const std::string &item : splitItemList(quotedList))
-        addQuoted(item, seen);
+    m_names.reserve(m_quoted.size());
+    m_items.reserve(m_quoted.size());
+    m_links.reserve(m_quoted.size());
+    for (size_t i = 0; i < m_quoted.size(); ++i) {
+        if (rules == QuotedRules::Deleting && i + kAhead < m_quoted.size())
+            m_names.prefetch(Table::hashOf(m_quoted[i + kAhead]), Table::Step::Slot);
+        addQuoted(m_quoted[i]);
+    }
+    m_hits.assign(m_items.size(), 0);
 }
 
-bool EntrySelection::addItem(Item item, std::unordered_set<std::string> &seen)
+bool EntrySelection::add(Table &table, std::string_view key, uint32_t item, std::string_view text)
 {
-    // An item given twice is one item: it is reported once when it takes nothing.
-    if (!seen.insert(item.kind + item.text).second)
-        return false;
-    m_items.push_back(std::move(item));
+    bool added = false;
+    uint32_t &head = table.emplace(key, uint32_t(m_links.size()), &added);
+    if (added) {
+        m_links.push_back({item, kNone});
+        return true;
+    }
+    for (uint32_t l = head; l != kNone; l = m_links[l].next)
+        if (m_items[m_links[l].item].text == text)
+            return false;
+    m_links.push_back({item, head});
+    head = uint32_t(m_links.size() - 1);
     return true;
 }
 
-void EntrySelection::addQuoted(const std::string &item, std::unordered_set<std::string> &seen)
+std::string_view EntrySelection::keep(std::string text)
 {
-    if (!addItem({item, 0, item == "*.*" || item == "*", false}, seen))
-        return;
-    const bool recurse = m_recurse;
-    const auto index = uint32_t(m_items.size() - 1);
+    return m_keys.emplace_back(std::move(text));
+}
+
+void EntrySelection::addQuoted(std::string_view item)
+{
+    // An item given twice is one item: it is reported once when it takes nothing.
+    const auto index = uint32_t(m_items.size());
+    m_items.push_back({item, 0, item == "*.*" || item == "*"});
     if (hasWildcard(item)) {
-        m_wildcards.push_back(index);
+        bool added = false;
+        m_wildcardTexts.emplace(item, index, &added);
+        if (added)
+            m_wildcards.push_back(index);
+        else
+            m_items.pop_back();
         return;
     }
     if (m_rules == QuotedRules::Deleting) {
-        m_names[item].push_back(index);
+        if (!add(m_names, item, index, item))
+            m_items.pop_back();
         return;
     }
     // The rules of itemSelects for an item without wildcards: the entry of that name (a folder
@@ -153,32 +277,68 @@ void EntrySelection::addQuoted(const std::string &item, std::unordered_set<std::
     // beneath the item's folder.
     const bool folderItem = item.back() == '/';
     const std::string trimmed = asciiLower(folderItem ? item.substr(0, item.size() - 1) : item);
-    m_names[trimmed].push_back(index);
-    if (!trimmed.empty() && (folderItem || recurse))
-        (recurse ? m_trees : m_files)[trimmed + "/"].push_back(index);
-    if (!folderItem && recurse)
-        m_recursiveNames[trimmed].push_back(index);
+    const std::string_view name = keep(trimmed);
+    if (!add(m_names, name, index, item)) {
+        m_items.pop_back();
+        return;
+    }
+    if (!trimmed.empty() && (folderItem || m_recurse))
+        add(m_recurse ? m_trees : m_files, keep(trimmed + "/"), index, item);
+    if (!folderItem && m_recurse)
+        add(m_recursiveNames, name, index, item);
 }
 
-bool EntrySelection::hitAll(const Table &table, std::string_view key)
+bool EntrySelection::hitAll(const Table &table, std::string_view key, const uint64_t *hash)
 {
-    const auto it = table.find(key);
-    if (it == table.end())
+    const uint32_t *head = hash ? table.find(key, *hash) : table.find(key);
+    if (!head)
         return false;
-    for (uint32_t i : it->second)
-        m_items[i].hit = true;
+    if (!m_quotedList) {
+        m_hits[*head] = 1;
+        return true;
+    }
+    for (uint32_t l = *head; l != kNone; l = m_links[l].next)
+        m_hits[m_links[l].item] = 1;
     return true;
 }
 
-bool EntrySelection::selects(const CentralEntry &entry)
+bool EntrySelection::selects(const CentralEntry &entry, const uint64_t *nameHash)
 {
-    bool hit = selectsName(entry.name);
-    if (!m_quoted && entry.rawName != entry.name && !isValidUtf8(entry.rawName))
+    bool hit = selectsName(entry.name, nameHash);
+    if (!m_quotedList && entry.rawName != entry.name && !isValidUtf8(entry.rawName))
         hit = selectsName(entry.rawName) || hit;
     return hit;
 }
 
-bool EntrySelection::selectsName(std::string_view original)
+std::vector<size_t> EntrySelection::select(const std::vector<CentralEntry> &entries)
+{
+    std::vector<size_t> taken;
+    // The pipeline serves lookups of the entry's name as it is (not letters folded).
+    if (m_names.empty() || m_foldCase) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (selects(entries[i]))
+                taken.push_back(i);
+        return taken;
+    }
+    const size_t n = entries.size();
+    taken.reserve(n);
+    std::vector<uint64_t> hashes(n);
+    for (size_t i = 0; i < n; ++i)
+        hashes[i] = Table::hashOf(entries[i].name);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            m_names.prefetch(hashes[i + kAhead], Table::Step::Slot);
+        if (i + kAhead / 2 < n)
+            m_names.prefetch(hashes[i + kAhead / 2], Table::Step::KeyView);
+        if (i + kAhead / 4 < n)
+            m_names.prefetch(hashes[i + kAhead / 4], Table::Step::KeyBytes);
+        if (selects(entries[i], &hashes[i]))
+            taken.push_back(i);
+    }
+    return taken;
+}
+
+bool EntrySelection::selectsName(std::string_view original, const uint64_t *nameHash)
 {
     if (original.empty())
         return false;
@@ -192,18 +352,16 @@ bool EntrySelection::selectsName(std::string_view original)
     const std::string_view path = isFolder ? name.substr(0, name.size() - 1) : name;
     bool hit = false;
     if (!m_names.empty()) {
-        if (!m_quoted) {
-            hit = hitAll(m_names, name) || hit;
-        } else if (m_rules == QuotedRules::Reading) {
+        if (m_quotedList && m_rules == QuotedRules::Reading) {
             hit = hitAll(m_names, path) || hit;
         } else {
-            hit = hitAll(m_names, name) || hit;
-            if (isFolder)
+            hit = hitAll(m_names, name, nameHash) || hit;
+            if (m_quotedList && isFolder)
                 hit = hitAll(m_names, path) || hit;
         }
     }
     // Files items take files only; a quoted folder item also takes the folders directly in it.
-    if (!m_files.empty() && (m_quoted || !isFolder))
+    if (!m_files.empty() && (m_quotedList || !isFolder))
         hit = hitAll(m_files, parentOf(path)) || hit;
     if (!m_trees.empty()) {
         hit = hitAll(m_trees, std::string_view()) || hit;
@@ -223,12 +381,14 @@ bool EntrySelection::selectsName(std::string_view original)
         }
     }
     for (uint32_t i : m_wildcards) {
-        Item &item = m_items[i];
+        const Item &item = m_items[i];
         const bool taken = m_rules == QuotedRules::Reading
                                ? itemSelects(item.text, original, m_recurse)
                                : deleteItemMatches(item.text, original);
-        if (taken)
-            item.hit = hit = true;
+        if (taken) {
+            m_hits[i] = 1;
+            hit = true;
+        }
     }
     return hit;
 }
@@ -236,23 +396,30 @@ bool EntrySelection::selectsName(std::string_view original)
 std::vector<std::string> EntrySelection::misses(bool wholeArchiveItemsCount) const
 {
     std::vector<std::string> out;
-    for (const Item &item : m_items) {
-        if (item.hit || (item.wholeArchive && !wholeArchiveItemsCount))
+    for (size_t i = 0; i < m_hits.size(); ++i) {
+        const Item item =
+            m_exact ? Item{(*m_exact)[i].text, (*m_exact)[i].kind,
+                           (*m_exact)[i].kind != HB_ITEM_NAME && (*m_exact)[i].text.empty()}
+                    : m_items[i];
+        if (m_hits[i] || (item.wholeArchive && !wholeArchiveItemsCount))
             continue;
+        std::string text(item.text);
+        if (item.kind != HB_ITEM_NAME && item.kind && !text.empty() && text.back() != '/')
+            text += '/';
         switch (item.kind) {
         case HB_ITEM_NAME:
-            out.push_back("not in the zip file: " + item.text);
+            out.push_back("not in the zip file: " + text);
             break;
         case HB_ITEM_FILES:
-            out.push_back(item.text.empty() ? std::string("no files at the top level")
-                                            : "no files in the folder " + item.text);
+            out.push_back(text.empty() ? std::string("no files at the top level")
+                                       : "no files in the folder " + text);
             break;
         case HB_ITEM_TREE:
-            out.push_back(item.text.empty() ? std::string("no entries in the zip file")
-                                            : "nothing in the folder " + item.text);
+            out.push_back(text.empty() ? std::string("no entries in the zip file")
+                                       : "nothing in the folder " + text);
             break;
         default:
-            out.push_back("no entry matches " + item.text);
+            out.push_back("no entry matches " + text);
             break;
         }
     }

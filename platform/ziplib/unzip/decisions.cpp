@@ -21,9 +21,7 @@ bool selectEntries(const HbZipCommand *cmd, const ArchiveDirectory &dir, EntryCh
             ? EntrySelection(exact)
             : EntrySelection(cmd->lpszFileSpec ? cmd->lpszFileSpec : "",
                              EntrySelection::QuotedRules::Reading, cmd->Options & HB_OPT_RECURSE);
-    for (size_t i = 0; i < dir.entries.size(); ++i)
-        if (selection.selects(dir.entries[i]))
-            out->selected.push_back(i);
+    out->selected = selection.select(dir.entries);
     out->misses = selection.misses(!dir.entries.empty());
     return true;
 }

@@ -194,21 +194,22 @@ private:
             m_cmd->exactItems ? EntrySelection(m_exact)
                               : EntrySelection(m_cmd->lpszItemList ? m_cmd->lpszItemList : "",
                                                EntrySelection::QuotedRules::Deleting, false);
-        size_t removed = 0;
+        const std::vector<size_t> removed = selection.select(m_dir.entries);
+        size_t next = 0;
         for (size_t i = 0; i < m_dir.entries.size(); ++i) {
-            const CentralEntry &entry = m_dir.entries[i];
-            if (!selection.selects(entry)) {
+            if (next == removed.size() || removed[next] != i) {
                 plan.keep.push_back(i);
                 continue;
             }
-            ++removed;
+            ++next;
+            const CentralEntry &entry = m_dir.entries[i];
             if (m_msg.minor("Deleting:" + entry.name, 100))
                 return HB_ZE_ABORT;
             m_msg.info(HB_MSG_ITEM, "deleting: " + entry.name, int64_t(i));
         }
         for (const std::string &miss : selection.misses(true))
             warn(HB_ZE_NONE, miss);
-        return removed == 0 ? HB_ZE_NONE : HB_ZE_OK;
+        return removed.empty() ? HB_ZE_NONE : HB_ZE_OK;
     }
 
     int planAdd(int op, Plan &plan)

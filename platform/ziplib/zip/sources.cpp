@@ -260,7 +260,7 @@ SourceList collectSources(const std::vector<ExactItem> &items, const SourceOptio
     Walker walker(options, out);
     for (const ExactItem &item : items) {
         const size_t takenBefore = walker.taken(), warningsBefore = out.warnings.size();
-        const std::string path = absolutePath(item.text, cwd);
+        const std::string path = absolutePath(std::string(item.text), cwd);
         struct stat st
         {
         };

@@ -79,6 +79,7 @@ TEST(EntrySelection, QuotedListsTakeWhatTheItemRulesTake)
 TEST(EntrySelection, ExactItemsByKind)
 {
     const std::string latin1 = "caf\xE9.txt"; // not UTF-8: shown as CP437
+    const std::string shown = cp437ToUtf8(latin1);
     std::vector<std::string> names = kNames;
     names.push_back(latin1);
     const struct
@@ -94,7 +95,7 @@ TEST(EntrySelection, ExactItemsByKind)
         {{{'N', "d/"}}, {"d/"}},
         {{{'N', "d"}}, {"d"}},
         {{{'N', latin1}}, {latin1}},
-        {{{'N', cp437ToUtf8(latin1)}}, {latin1}},
+        {{{'N', shown}}, {latin1}},
         {{{'F', "d/"}}, {"d/a.txt"}},
         {{{'F', "d/sub/"}}, {"d/sub/a.txt"}},
         {{{'T', "d/sub/"}}, {"d/sub/", "d/sub/a.txt", "d/sub/x/"}},
@@ -118,15 +119,17 @@ TEST(EntrySelection, ExactItemsByKind)
 
 TEST(EntrySelection, EveryItemThatTakesNothingIsNamed)
 {
-    EntrySelection s(std::vector<ExactItem>{
-        {'N', "a.txt"}, {'N', "nothing"}, {'F', "d/sub/x/"}, {'T', "zz/"}, {'N', "nothing"}});
+    const std::vector<ExactItem> items = {
+        {'N', "a.txt"}, {'N', "nothing"}, {'F', "d/sub/x"}, {'T', "zz/"}, {'N', "nothing"}};
+    EntrySelection s(items);
     for (const std::string &name : kNames)
         s.selects(entry(name));
     EXPECT_EQ(s.misses(true), (std::vector<std::string>{"not in the zip file: nothing",
                                                         "no files in the folder d/sub/x/",
                                                         "nothing in the folder zz/"}));
     // On an empty zip, items that take every entry or the top level are no miss.
-    EntrySelection empty(std::vector<ExactItem>{{'T', ""}, {'F', ""}, {'N', "a"}});
+    const std::vector<ExactItem> whole = {{'T', ""}, {'F', ""}, {'N', "a"}};
+    EntrySelection empty(whole);
     EXPECT_EQ(empty.misses(false), (std::vector<std::string>{"not in the zip file: a"}));
     EXPECT_EQ(empty.misses(true).size(), 3u);
 }
@@ -138,7 +141,7 @@ TEST(EntrySelection, ReadingTheRecordsList)
     const char list[] = "Na b\"\0Fdocs\0T\0Fx/\0";
     ASSERT_TRUE(readExactItems(list, &items, &why)) << why;
     EXPECT_EQ(items,
-              (std::vector<ExactItem>{{'N', "a b\""}, {'F', "docs/"}, {'T', ""}, {'F', "x/"}}));
+              (std::vector<ExactItem>{{'N', "a b\""}, {'F', "docs"}, {'T', ""}, {'F', "x/"}}));
     EXPECT_TRUE(readExactItems("\0", &items, &why));
     EXPECT_TRUE(items.empty());
     EXPECT_FALSE(readExactItems("Xa\0", &items, &why));
