@@ -322,17 +322,21 @@ std::vector<size_t> EntrySelection::select(const std::vector<CentralEntry> &entr
     }
     const size_t n = entries.size();
     taken.reserve(n);
-    std::vector<uint64_t> hashes(n);
-    for (size_t i = 0; i < n; ++i)
-        hashes[i] = Table::hashOf(entries[i].name);
+    // The hashes of the names from here to kAhead places ahead, in a ring.
+    uint64_t hashes[kAhead + 1];
+    for (size_t i = 0; i < n && i <= kAhead; ++i)
+        hashes[i % (kAhead + 1)] = Table::hashOf(entries[i].name);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            m_names.prefetch(hashes[i + kAhead], Table::Step::Slot);
+        const uint64_t hash = hashes[i % (kAhead + 1)];
+        if (i + kAhead < n) {
+            hashes[(i + kAhead) % (kAhead + 1)] = Table::hashOf(entries[i + kAhead].name);
+            m_names.prefetch(hashes[(i + kAhead) % (kAhead + 1)], Table::Step::Slot);
+        }
         if (i + kAhead / 2 < n)
-            m_names.prefetch(hashes[i + kAhead / 2], Table::Step::KeyView);
+            m_names.prefetch(hashes[(i + kAhead / 2) % (kAhead + 1)], Table::Step::KeyView);
         if (i + kAhead / 4 < n)
-            m_names.prefetch(hashes[i + kAhead / 4], Table::Step::KeyBytes);
-        if (selects(entries[i], &hashes[i]))
+            m_names.prefetch(hashes[(i + kAhead / 4) % (kAhead + 1)], Table::Step::KeyBytes);
+        if (selects(entries[i], &hash))
             taken.push_back(i);
     }
     return taken;
