@@ -46,6 +46,11 @@ bool TUnzipFile::Run(int code)
 {
     if (code <= 0 || code > 9)
         return false;
+    QByteArray exact;
+    if (!packZipItems(exactItems, &exact)) {
+        m_returnCode = HB_ZE_PARMS;
+        return false;
+    }
     HbZipCommand &c = *m_command;
     // The iteration state and the last member stay; everything else comes from the properties.
     const QByteArray zipFile = QFile::encodeName(lpszZipFile);
@@ -58,6 +63,7 @@ bool TUnzipFile::Run(int code)
     c.lpszZipFile = zipFile.constData();
     c.lpszEncryptCode = password.constData();
     c.lpszFileSpec = fileSpec.constData();
+    c.exactItems = exactItems.isEmpty() ? nullptr : exact.constData();
     c.Options = Options;
     c.wUnzipSubOptions = wUnzipSubOptions;
     c.count = count;
@@ -87,7 +93,7 @@ bool TUnzipFile::Run(int code)
     count = c.count;
     if (code == HB_OP_COMMENT && m_returnCode == 0)
         lpszReturnString = QString::fromUtf8(returnString.data());
-    c.lpszZipFile = c.lpszEncryptCode = c.lpszFileSpec = c.lpszDestination = nullptr;
+    c.lpszZipFile = c.lpszEncryptCode = c.lpszFileSpec = c.lpszDestination = c.exactItems = nullptr;
     c.lpszReturnString = nullptr;
     return m_returnCode == 0;
 }

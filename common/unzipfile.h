@@ -7,8 +7,12 @@
 // Run(code) builds the command record from the properties and calls the library on the calling
 // thread; callbacks are called on that thread. The member iteration (codes 1 and 2) belongs to
 // this component: several components read at the same time.
+//
+// exactItems, when not empty, is used in place of lpszFileSpec by code 8: entry names byte for
+// byte, each with its kind (a name, a folder's files, a folder's tree).
 #pragma once
 
+#include "common/zipitems.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <QByteArray>
@@ -40,13 +44,15 @@ public:
     TUnzipFile &operator=(const TUnzipFile &) = delete;
 
     // 1 count, 2 next member's information, 5 comment size, 6 comment, 8 extract (or test with
-    // TestFlag). 0 or above 9: false at once. The library's result is kept in returnCode().
+    // TestFlag). 0 or above 9: false at once. The library's result is kept in returnCode(). An
+    // exact item holding a zero byte is refused with HB_ZE_PARMS before the library is called.
     bool Run(int code);
     int returnCode() const { return m_returnCode; }
 
     // Properties
     QString lpszZipFile;
     QString lpszFileSpec = QStringLiteral("*.*");
+    TZipItems exactItems;     // when not empty, in place of lpszFileSpec
     QString lpszReturnString; // filled by code 6
     QString lpszEncryptCode;
     unsigned Options = 0;

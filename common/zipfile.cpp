@@ -41,6 +41,11 @@ bool TZipFile::Run(int code)
 {
     if (code <= 0 || code > 9)
         return false;
+    QByteArray exact;
+    if (!packZipItems(exactItems, &exact)) {
+        m_returnCode = HB_ZE_PARMS;
+        return false;
+    }
     HbZipCommand &c = *m_command;
     std::memset(&c, 0, sizeof c);
     const QByteArray zipFile = QFile::encodeName(lpszZipFile);
@@ -54,6 +59,7 @@ bool TZipFile::Run(int code)
     c.version = HB_ZIP_COMMAND_VERSION;
     c.lpszZipFile = zipFile.constData();
     c.lpszItemList = items.constData();
+    c.exactItems = exactItems.isEmpty() ? nullptr : exact.constData();
     c.lpszEncryptCode = password.constData();
     c.lpszStoreSuffixes = suffixes.constData();
     c.lpszComment = comment.constData();
@@ -71,7 +77,7 @@ bool TZipFile::Run(int code)
     c.user = this;
     m_returnCode = m_entry(&c, code);
     c.lpszZipFile = c.lpszItemList = c.lpszEncryptCode = c.lpszStoreSuffixes = c.lpszComment =
-        nullptr;
+        c.exactItems = nullptr;
     return m_returnCode == 0;
 }
 

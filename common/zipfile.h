@@ -12,8 +12,11 @@
 // Items of lpszItemList are file-system paths ("/" separator) in double quotes separated by
 // blanks: "dir/*.*" takes the files directly in dir (with RecurseFlag everything beneath it), a
 // wildcard is allowed in the last component. For code 2 they are entry names inside the zip.
+// exactItems, when not empty, is used in place of lpszItemList: literal paths (codes 4, 3, 1) or
+// entry names (code 2), byte for byte, each with its kind.
 #pragma once
 
+#include "common/zipitems.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <QString>
@@ -63,13 +66,15 @@ public:
     TZipFile &operator=(const TZipFile &) = delete;
 
     // 4 add, 3 add to existing / repair / comment, 1 bring up to date, 2 delete. 0 or above 9:
-    // false at once. The library's result is kept in returnCode(); true when it is 0.
+    // false at once. The library's result is kept in returnCode(); true when it is 0. An exact
+    // item holding a zero byte is refused with HB_ZE_PARMS before the library is called.
     bool Run(int code);
     int returnCode() const { return m_returnCode; }
 
     // Properties
     QString lpszZipFile;
     QString lpszItemList;
+    TZipItems exactItems; // when not empty, in place of lpszItemList
     QString lpszEncryptCode;
     QString lpszStoreSuffixes; // ".ZIP;.CAB": stored, not compressed, with the suffix flag
     QString lpszComment;       // written by code 3 with AddCommentFlag

@@ -71,6 +71,11 @@ bool ListFile::atEnd() const
 
 QString ListFile::readLine()
 {
+    return QString::fromUtf8(readLineBytes());
+}
+
+QByteArray ListFile::readLineBytes()
+{
     if (atEnd())
         return {};
     QByteArray line = m_file.readLine();
@@ -78,7 +83,7 @@ QString ListFile::readLine()
         line.chop(1);
     if (line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    return line;
 }
 
 void ListFile::close()
@@ -122,21 +127,6 @@ QString removeBrandWord(const QString &text)
     QString shortened = text;
     shortened.remove(at, 8);
     return shortened;
-}
-
-QString quotedItems(const QStringList &entries)
-{
-    QStringList quoted;
-    quoted.reserve(entries.size());
-    for (const QString &e : entries)
-        quoted << QLatin1Char('"') + e + QLatin1Char('"');
-    return quoted.join(QLatin1Char(' '));
-}
-
-QString allFilesIn(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("*.*")
-                                             : folder + QStringLiteral("/*.*");
 }
 
 } // namespace hb::engines

@@ -46,6 +46,8 @@ public:
     bool open(const QString &path);
     bool atEnd() const;
     QString readLine(); // the empty text at the end
+    // The line's bytes as they are (names of files that are not UTF-8 keep their bytes).
+    QByteArray readLineBytes();
     void close();
     QString errorString() const { return m_file.errorString(); }
 
@@ -72,11 +74,5 @@ private:
 // The library's brand word: the first "ZIPCORE" (without regard to case) is removed together with
 // the one character after it; "ZIPCORE: not found" gives " not found".
 QString removeBrandWord(const QString &text);
-
-// Item texts for the zip library: each entry in double quotes, joined by one blank.
-QString quotedItems(const QStringList &entries);
-
-// A folder followed by "/*.*" (without doubling a trailing "/").
-QString allFilesIn(const QString &folder);
 
 } // namespace hb::engines

@@ -21,6 +21,7 @@ public:
     {
         m_zip.lpszZipFile = p.lpszZipFile;
         m_zip.lpszItemList = p.lpszItemList;
+        m_zip.exactItems = p.exactItems;
         m_zip.lpszEncryptCode = p.lpszEncryptCode;
         m_zip.lpszStoreSuffixes = p.lpszStoreSuffixes;
         m_zip.CompFactor = unsigned(std::max(0, p.CompFactor));

@@ -13,15 +13,16 @@ void setFlag(unsigned &flags, unsigned flag, bool on)
         flags &= ~flag;
 }
 
-// Reads lines up to "$" or the end of the file.
-QStringList readSection(ListFile &list)
+// Reads lines up to "$" or the end of the file, as bytes.
+QByteArrayList readSection(ListFile &list)
 {
-    QStringList lines;
+    QByteArrayList lines;
     while (!list.atEnd()) {
-        const QString line = list.readLine();
-        if (line == QLatin1String("$"))
+        const QByteArray line = list.readLineBytes();
+        if (line == "$")
             break;
-        lines << line;
+        if (!line.isEmpty())
+            lines << line;
     }
     return lines;
 }
@@ -121,19 +122,18 @@ bool readPackerJob(ListFile &list, PackerJob *job)
 void applySpan(PackerJob *job)
 {
     job->trees.clear();
-    for (const QString &folder : std::as_const(job->folders))
-        job->files << allFilesIn(folder);
-    job->folders.clear();
 }
 
-PackerItemTexts itemTexts(const PackerJob &job)
+TZipItems packerItems(const PackerJob &job)
 {
-    QStringList trees, folders;
-    for (const QString &t : job.trees)
-        trees << allFilesIn(t);
-    for (const QString &f : job.folders)
-        folders << allFilesIn(f);
-    return {quotedItems(trees), quotedItems(folders), quotedItems(job.files)};
+    TZipItems items;
+    for (const QByteArray &t : job.trees)
+        items << TZipItem::tree(t);
+    for (const QByteArray &f : job.folders)
+        items << TZipItem::files(f);
+    for (const QByteArray &f : job.files)
+        items << TZipItem::name(f);
+    return items;
 }
 
 PackerEngine::PackerEngine(const PackerSetup &setup, ZipWriter &writer, EngineProgress &progress,
@@ -156,10 +156,7 @@ void PackerEngine::run(EngineControl &control, ListFile &list)
         m_setup.properties.lpszZipFile = job.zipFile;
         if (m_setup.properties.wMultiVolControl & HB_MV_USEMULTI)
             applySpan(&job);
-        const PackerItemTexts texts = itemTexts(job);
-        call(control, texts.trees, true);
-        call(control, texts.folders, false);
-        call(control, texts.files, false);
+        call(control, packerItems(job));
     }
     if (control.cancelled())
         m_failed = true;
@@ -168,11 +165,11 @@ void PackerEngine::run(EngineControl &control, ListFile &list)
         m_log->close();
 }
 
-void PackerEngine::call(EngineControl &control, const QString &items, bool recurse)
+void PackerEngine::call(EngineControl &control, const TZipItems &items)
 {
     ZipWriterProperties &p = m_setup.properties;
-    p.lpszItemList = items;
-    setFlag(p.Options, HB_OPT_RECURSE, recurse);
+    // The items say per item whether a folder's tree or only its files are taken.
+    p.exactItems = items;
     // Between calls the worker is at a progress point of its own: a pause holds it here too.
     if (items.isEmpty() || !control.pass())
         return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The compression engine without its window: the settings applied to the writing component, the
-// jobs of the list file, the worker loop with its three calls per job, and the message rules of
-// log and interactive mode.
+// jobs of the list file, the worker loop with its one call per job, and the message rules of log
+// and interactive mode.
 #pragma once
 
 #include "common/settingsfile.h"
@@ -35,30 +35,27 @@ ZipWriterProperties initialWriterProperties();
 // Applies the sixteen lines; with spanning on, growth in place is switched off.
 PackerSetup applyCompressionSettings(const hb::common::CompressionSettings &settings);
 
-// One job of the list file.
+// One job of the list file. Paths keep the bytes of their lines: any name a file system allows
+// (quotes, "*", blanks, backslashes, bytes that are not UTF-8) is a literal path.
 struct PackerJob
 {
     QString zipFile;
-    QStringList trees;   // each compressed with everything beneath it
-    QStringList folders; // only the files directly inside
-    QStringList files;
+    QByteArrayList trees;   // each compressed with everything beneath it
+    QByteArrayList folders; // only the files directly inside
+    QByteArrayList files;
 
     bool operator==(const PackerJob &) const = default;
 };
 
 // Reads the next job (target line, then three sections each ended by "$" or by the end of the
-// file); false when the file is at its end.
+// file; empty lines name nothing); false when the file is at its end.
 bool readPackerJob(ListFile &list, PackerJob *job);
 
-// With spanning on: trees are dropped, folders become "folder/*.*" file items.
+// With spanning on: trees are dropped; folders keep giving the files directly inside them.
 void applySpan(PackerJob *job);
 
-// The three item texts: trees and folders as "path/*.*", files as they are, each quoted.
-struct PackerItemTexts
-{
-    QString trees, folders, files;
-};
-PackerItemTexts itemTexts(const PackerJob &job);
+// The exact items of the job's one library call, unquoted: trees, folders, then files.
+TZipItems packerItems(const PackerJob &job);
 
 class PackerEngine
 {
@@ -82,7 +79,7 @@ public:
                   QString &title, int &result);
 
 private:
-    void call(EngineControl &control, const QString &items, bool recurse);
+    void call(EngineControl &control, const TZipItems &items);
 
     PackerSetup m_setup;
     ZipWriter &m_writer;

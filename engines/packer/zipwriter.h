@@ -3,6 +3,7 @@
 // one call. The component (TZipFile on libhbzip32.so) sits behind it, and tests put a fake there.
 #pragma once
 
+#include "common/zipitems.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct ZipWriterProperties
 {
     QString lpszZipFile;
     QString lpszItemList;
+    TZipItems exactItems; // when not empty, in place of lpszItemList
     QString lpszEncryptCode;
     QString lpszStoreSuffixes;
     int CompFactor = 5;

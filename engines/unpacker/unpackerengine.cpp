@@ -45,12 +45,25 @@ bool readUnpackerGroup(ListFile &list, UnpackerGroup *group)
         return true;
     }
     while (!list.atEnd()) {
-        const QString line = list.readLine();
-        if (line == QLatin1String("$"))
+        const QByteArray line = list.readLineBytes();
+        if (line == "$")
             break;
-        group->items << line;
+        if (!line.isEmpty())
+            group->items << line;
     }
     return true;
+}
+
+TZipItems unpackerItems(const QByteArrayList &lines)
+{
+    TZipItems items;
+    for (const QByteArray &line : lines) {
+        // "folder/*.*" and "*.*" are the folder form; "x*.*" is no folder and names itself.
+        const bool folderForm =
+            line.endsWith("*.*") && (line.size() == 3 || line.at(line.size() - 4) == '/');
+        items << (folderForm ? TZipItem::files(line.chopped(3)) : TZipItem::name(line));
+    }
+    return items;
 }
 
 QString newFolderName(const QString &zipFile, const QString &suffix)
@@ -123,7 +136,7 @@ void UnpackerEngine::run(EngineControl &control, ListFile &list)
         m_progress.setOverallPercent(0);
         m_unzip.lpszZipFile = group.zipFile;
         m_unzip.lpszDestination = destinationFor(group, m_settings, current);
-        m_unzip.lpszFileSpec = quotedItems(group.items);
+        m_unzip.exactItems = unpackerItems(group.items);
         m_passwordAsked = false;
         if (!control.pass())
             break;

@@ -2,7 +2,10 @@
 // The decompression engine without its window. Its list file holds groups: a zip path, a
 // destination folder, item lines, and "$" (the expand and install lists; a lone "$" is an empty
 // list), or the three lines of the view list without "$". Item lines use "/" between folders and
-// name one entry (folder + name) or every file directly in a folder (folder + "*.*").
+// name every file directly in a folder (folder + "*.*", "*.*" alone the top level) or one entry
+// exactly as it is stored (any other line, byte for byte: a stored "*" or "[a]" means itself; a
+// line ending in "/" names a stored folder entry, which is created). A stored name that itself
+// ends in "/*.*" cannot be told from the folder form and is read as the folder form.
 //
 // The decompression settings go to the reading component as they are: action (0, which the
 // preferences editor writes for an action list without a selection, is "extract all", as the
@@ -38,13 +41,16 @@ struct UnpackerGroup
 {
     QString zipFile;
     QString destination; // as the list gives it
-    QStringList items;
+    QByteArrayList items; // the item lines' bytes; empty lines name nothing
 
     bool operator==(const UnpackerGroup &) const = default;
 };
 
 // Reads the next group; lone "$" lines are skipped. False when the file is at its end.
 bool readUnpackerGroup(ListFile &list, UnpackerGroup *group);
+
+// The exact items of a group's item lines, for its one library call.
+TZipItems unpackerItems(const QByteArrayList &lines);
 
 // The name of the new folder bearing the zip's name: the file name without its extension, plus
 // the suffix; a "/" in it becomes "_", and a name that would be empty, "." or ".." keeps the

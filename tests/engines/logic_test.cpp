@@ -11,6 +11,7 @@
 #include "platform/textfile.h"
 #include "tests/engines/scriptedwriter.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,11 +32,29 @@ QString writeList(const QTemporaryDir &dir, const QStringList &lines, const char
     return path;
 }
 
+// A list file of exactly these bytes.
+QString writeBytes(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("bytes.txt"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
 QStringList L(std::initializer_list<const char *> items)
 {
     QStringList out;
     for (const char *i : items)
         out << QString::fromUtf8(i);
+    return out;
+}
+
+QByteArrayList B(std::initializer_list<const char *> items)
+{
+    QByteArrayList out;
+    for (const char *i : items)
+        out << QByteArray(i);
     return out;
 }
 
@@ -57,14 +76,6 @@ TEST(EngineMessages, BrandWordGoesWithTheCharacterAfterIt)
     };
     for (const auto &c : cases)
         EXPECT_EQ(removeBrandWord(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
-TEST(EngineMessages, ItemTexts)
-{
-    EXPECT_EQ(quotedItems(L({"/a b/c", "/d"})), QStringLiteral("\"/a b/c\" \"/d\""));
-    EXPECT_EQ(quotedItems({}), QString());
-    EXPECT_EQ(allFilesIn(QStringLiteral("/a")), QStringLiteral("/a/*.*"));
-    EXPECT_EQ(allFilesIn(QStringLiteral("/")), QStringLiteral("/*.*"));
 }
 
 TEST(EngineStart, ArgumentChecks)
@@ -95,13 +106,8 @@ TEST(EngineStart, ArgumentChecks)
 TEST(EngineStart, ListFileReadsCrLfAndLfLines)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("l.txt"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("one\r\ntwo with blank\n\r\nlast");
-    f.close();
     ListFile list;
-    ASSERT_TRUE(list.open(path));
+    ASSERT_TRUE(list.open(writeBytes(dir, "one\r\ntwo with blank\n\r\nlast")));
     QStringList lines;
     while (!list.atEnd())
         lines << list.readLine();
@@ -244,27 +250,33 @@ TEST(PackerJobs, SectionsEndAtDollarOrAtTheEnd)
 {
     QTemporaryDir dir;
     ListFile list;
-    ASSERT_TRUE(list.open(writeList(dir, L({"/z/one.zip", "/t1", "/t 2", "$", "$", "/f.txt", "$",
-                                             "/z/two.zip", "$", "/d"}))));
+    ASSERT_TRUE(list.open(writeList(dir, L({"/z/one.zip", "/t1", "/t 2", "$", "$", "/f.txt", "",
+                                            "$", "/z/two.zip", "$", "/d"}))));
     PackerJob job;
     ASSERT_TRUE(readPackerJob(list, &job));
-    EXPECT_EQ(job, (PackerJob{QStringLiteral("/z/one.zip"), L({"/t1", "/t 2"}), {}, L({"/f.txt"})}));
+    EXPECT_EQ(job,
+              (PackerJob{QStringLiteral("/z/one.zip"), B({"/t1", "/t 2"}), {}, B({"/f.txt"})}));
     ASSERT_TRUE(readPackerJob(list, &job));
-    EXPECT_EQ(job, (PackerJob{QStringLiteral("/z/two.zip"), {}, L({"/d"}), {}}));
+    EXPECT_EQ(job, (PackerJob{QStringLiteral("/z/two.zip"), {}, B({"/d"}), {}}));
     EXPECT_FALSE(readPackerJob(list, &job));
 }
 
-TEST(PackerJobs, ItemTextsAndSpan)
+TEST(PackerJobs, LinesAreLiteralPathsOfTheirKind)
 {
-    PackerJob job{QStringLiteral("/z.zip"), L({"/A", "/B"}), L({"/C"}), L({"/x y.txt"})};
-    PackerItemTexts t = itemTexts(job);
-    EXPECT_EQ(t.trees, QStringLiteral("\"/A/*.*\" \"/B/*.*\""));
-    EXPECT_EQ(t.folders, QStringLiteral("\"/C/*.*\""));
-    EXPECT_EQ(t.files, QStringLiteral("\"/x y.txt\""));
+    // Quotes, wildcards, blanks, backslashes and bytes that are not UTF-8 stay as they are.
+    QTemporaryDir dir;
+    ListFile list;
+    ASSERT_TRUE(list.open(writeBytes(
+        dir, "/z.zip\r\n/A\r\n$\r\n/C*\r\n$\r\n/he said \"hi\".txt\r\n/b\\s\xff\xfe\r\n$\r\n")));
+    PackerJob job;
+    ASSERT_TRUE(readPackerJob(list, &job));
+    const TZipItems expected{TZipItem::tree("/A"), TZipItem::files("/C*"),
+                             TZipItem::name("/he said \"hi\".txt"),
+                             TZipItem::name("/b\\s\xff\xfe")};
+    EXPECT_EQ(packerItems(job), expected);
+    // Spanning drops the trees; folders still give their files.
     applySpan(&job);
-    EXPECT_TRUE(job.trees.isEmpty());
-    EXPECT_TRUE(job.folders.isEmpty());
-    EXPECT_EQ(job.files, L({"/x y.txt", "/C/*.*"}));
+    EXPECT_EQ(packerItems(job), expected.mid(1));
 }
 
 namespace {
@@ -290,28 +302,26 @@ void runPackerList(PackerRun &r, const PackerSetup &setup, const QStringList &li
 
 } // namespace
 
-TEST(PackerWorker, ThreeCallsPerJobWithTheirItemsAndRecursion)
+TEST(PackerWorker, OneCallPerJobWithItsItems)
 {
     PackerRun r;
     PackerSetup setup = applyCompressionSettings(CompressionSettings());
     setup.action = 3;
     runPackerList(r, setup, L({"/one.zip", "/T", "$", "/F", "$", "/f.txt", "$", "/two.zip", "$", "$",
                                "/g.txt", "$"}));
-    ASSERT_EQ(r.writer.calls.size(), 4);
+    ASSERT_EQ(r.writer.calls.size(), 2);
     const struct
     {
-        const char *zip, *items;
-        bool recurse;
-    } expected[] = {{"/one.zip", "\"/T/*.*\"", true},
-                    {"/one.zip", "\"/F/*.*\"", false},
-                    {"/one.zip", "\"/f.txt\"", false},
-                    {"/two.zip", "\"/g.txt\"", false}};
-    for (int i = 0; i < 4; ++i) {
+        const char *zip;
+        QStringList items;
+    } expected[] = {{"/one.zip", L({"T:/T", "F:/F", "N:/f.txt"})}, {"/two.zip", L({"N:/g.txt"})}};
+    for (int i = 0; i < 2; ++i) {
         const auto &c = r.writer.calls[i];
         EXPECT_EQ(c.operation, 3);
         EXPECT_EQ(c.properties.lpszZipFile, QString::fromUtf8(expected[i].zip));
-        EXPECT_EQ(c.properties.lpszItemList, QString::fromUtf8(expected[i].items));
-        EXPECT_EQ(bool(c.properties.Options & HB_OPT_RECURSE), expected[i].recurse) << i;
+        EXPECT_EQ(hb::test::itemTexts(c.properties.exactItems), expected[i].items);
+        EXPECT_TRUE(c.properties.lpszItemList.isEmpty());
+        EXPECT_FALSE(c.properties.Options & HB_OPT_RECURSE) << i;
     }
     const ProgressSnapshot s = r.progress.snapshot();
     EXPECT_EQ(s.upperText, QStringLiteral("/two.zip"));
@@ -340,7 +350,8 @@ TEST(PackerWorker, EmptySectionsAndSpannedTreesMakeNoCall)
         PackerRun r;
         runPackerList(r, applyCompressionSettings(s), L({"/z.zip", "/T", "$", "/F", "$", "/f", "$"}));
         ASSERT_EQ(r.writer.calls.size(), 1);
-        EXPECT_EQ(r.writer.calls[0].properties.lpszItemList, QStringLiteral("\"/f\" \"/F/*.*\""));
+        EXPECT_EQ(hb::test::itemTexts(r.writer.calls[0].properties.exactItems),
+                  L({"F:/F", "N:/f"}));
         EXPECT_FALSE(r.writer.calls[0].properties.Options & HB_OPT_GROW_EXISTING);
     }
 }
@@ -437,13 +448,15 @@ TEST(UnpackerLists, TheThreeLayouts)
     } cases[] = {
         {"expand, nothing chosen", L({"$"}), {}},
         {"expand",
-         L({"/a.zip", "/out", "x.txt", "d/*.*", "$", "/b.zip", "", "*.*", "$"}),
-         {{QStringLiteral("/a.zip"), QStringLiteral("/out"), L({"x.txt", "d/*.*"})},
-          {QStringLiteral("/b.zip"), QString(), L({"*.*"})}}},
-        {"install", L({"/a.zip", "/dest", "*.*", "sub/*.*", "$"}),
-         {{QStringLiteral("/a.zip"), QStringLiteral("/dest"), L({"*.*", "sub/*.*"})}}},
-        {"view", L({"/a.zip", "/tmp/v", "d/e/f.txt"}),
-         {{QStringLiteral("/a.zip"), QStringLiteral("/tmp/v"), L({"d/e/f.txt"})}}},
+         L({"/a.zip", "/out", "x.txt", "d/*.*", "$", "/b.zip", "", "*.*", "", "$"}),
+         {{QStringLiteral("/a.zip"), QStringLiteral("/out"), B({"x.txt", "d/*.*"})},
+          {QStringLiteral("/b.zip"), QString(), B({"*.*"})}}},
+        {"install",
+         L({"/a.zip", "/dest", "*.*", "sub/*.*", "$"}),
+         {{QStringLiteral("/a.zip"), QStringLiteral("/dest"), B({"*.*", "sub/*.*"})}}},
+        {"view",
+         L({"/a.zip", "/tmp/v", "d/e/f.txt"}),
+         {{QStringLiteral("/a.zip"), QStringLiteral("/tmp/v"), B({"d/e/f.txt"})}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,6 +468,23 @@ TEST(UnpackerLists, TheThreeLayouts)
             groups << g;
         EXPECT_EQ(groups, c.groups);
     }
+}
+
+TEST(UnpackerLists, ItemLinesAreExactNamesOrAFoldersFiles)
+{
+    const struct
+    {
+        const char *line;
+        TZipItem item;
+    } cases[] = {
+        {"*.*", TZipItem::files("")},         {"d/e/*.*", TZipItem::files("d/e/")},
+        {"a.txt", TZipItem::name("a.txt")},   {"*", TZipItem::name("*")},
+        {"[a]", TZipItem::name("[a]")},       {"d/*.txt", TZipItem::name("d/*.txt")},
+        {"x*.*", TZipItem::name("x*.*")},     {"x\" \"a.txt", TZipItem::name("x\" \"a.txt")},
+        {"empty/", TZipItem::name("empty/")}, {"*.*/", TZipItem::name("*.*/")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unpackerItems({QByteArray(c.line)}), TZipItems{c.item}) << c.line;
 }
 
 TEST(UnpackerLists, Destinations)

@@ -316,10 +316,12 @@ TEST_F(EnginesInProcess, PackerPausesAtTheGateAndClosingWhilePausedCancels)
         }
         ASSERT_TRUE(waitFor([&] { return progress.done.load(); }));
         form.tick();
-        ASSERT_EQ(writer.calls.size(), 2);
-        EXPECT_EQ(writer.calls[1].properties.lpszItemList, QStringLiteral("\"/a\" \"/b\" \"/c\""));
+        ASSERT_EQ(writer.calls.size(), 1);
+        EXPECT_EQ(hb::test::itemTexts(writer.calls[0].properties.exactItems),
+                  (QStringList{QStringLiteral("F:/f1"), QStringLiteral("N:/a"),
+                               QStringLiteral("N:/b"), QStringLiteral("N:/c")}));
         EXPECT_EQ(progress.snapshot().lowerText,
-                  close ? QStringLiteral("Adding:  /f1/*.*") : QStringLiteral("Adding:  /c"));
+                  close ? QStringLiteral("Adding:  /f1") : QStringLiteral("Adding:  /c"));
         EXPECT_EQ(engine.exitCode(), close ? 2 : 0); // closing cancelled the run
     }
 }

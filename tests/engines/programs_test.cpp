@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 using namespace hb::test;
@@ -65,6 +68,51 @@ void makeZip(const QString &path, const QStringList &pairs)
                      path};
     args << pairs;
     ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), args), 0);
+}
+
+// A file at a path given as bytes (names that are not UTF-8 included).
+void writeRaw(const QByteArray &path, const QByteArray &data)
+{
+    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+    FILE *f = std::fopen(path.constData(), "wb");
+    ASSERT_TRUE(f) << path.constData();
+    std::fwrite(data.constData(), 1, size_t(data.size()), f);
+    std::fclose(f);
+}
+
+// The stored bytes of every entry name of a zip, sorted, as Python's zipfile reads them.
+QByteArrayList storedNames(const QString &zip)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile\n"
+                            "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                            "  print(i.filename.encode('utf-8' if i.flag_bits & 0x800 else "
+                            "'cp437').hex())\n"),
+             zip});
+    p.waitForFinished(60000);
+    QByteArrayList names;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            names << QByteArray::fromHex(line);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every path below a folder, relative, folders with their "/", sorted.
+QStringList treeOf(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(folder).relativeFilePath(it.filePath());
+        out << (it.fileInfo().isDir() ? rel + QLatin1Char('/') : rel);
+    }
+    out.sort();
+    return out;
 }
 
 class Engines : public ::testing::Test
@@ -275,6 +323,48 @@ TEST_F(Engines, FreshInstallationCompressesAndExpands)
     }
 }
 
+// Any name a file system allows goes through a list line as a literal path: quotes, wildcards,
+// brackets, backslashes and bytes that are not UTF-8, as files, a folder's files and a tree.
+TEST_F(Engines, PackerTakesListLinesAsLiteralPaths)
+{
+    const QByteArray src = QFile::encodeName(work(QStringLiteral("names/")));
+    const QByteArrayList files = {"*",           "x\" \"a.txt",        "a.txt",      "[a]", "b?",
+                                  "back\\slash", "he said \"hi\".txt", "caf\xE9.txt"};
+    for (const QByteArray &f : files)
+        writeRaw(src + f, "content of " + f);
+    writeRaw(src + "dir*/inner [1].txt", "i");
+    writeRaw(src + "dir*/deeper/not taken.txt", "n");
+    writeRaw(src + "tree \"q\"/t1.txt", "t");
+    writeRaw(src + "tree \"q\"/sub/t2?.txt", "t");
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(src + "tree \"q\"/empty")));
+    const QString zip = work(QStringLiteral("names.zip"));
+    const QString log = work(QStringLiteral("names.log"));
+    QByteArray lines = zip.toUtf8() + "\r\n" + src + "tree \"q\"\r\n$\r\n" + src + "dir*\r\n$\r\n";
+    for (const QByteArray &f : files)
+        lines += src + f + "\r\n";
+    lines += "$\r\n";
+    const QString l = work(QStringLiteral("names.txt"));
+    writeFile(l, lines);
+    // Create, folder names kept and relative, in log mode.
+    const QString s = list(L({"4", "6", "3", "", "", "TRUE", "TRUE", "FALSE", "FALSE", "FALSE",
+                              "FALSE", "TRUE", "0", "TRUE", "TRUE"})
+                               << log,
+                           "p.hbs");
+    const ProgramRun r = run(engine("hbpacker"), {QStringLiteral("kavel"), l, s});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(boxes().isEmpty()) << readAll(boxLog()).toStdString();
+    QByteArrayList expected = files;
+    expected << "inner [1].txt"
+             << "t1.txt"
+             << "sub/"
+             << "sub/t2?.txt"
+             << "empty/";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(storedNames(zip), expected) << readAll(log).toStdString();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
+}
+
 // ---- hbpacker with the scripted writer ----------------------------------------------------------
 
 class Packer : public Engines
@@ -321,19 +411,19 @@ TEST_F(Packer, TwoJobsInLogMode)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
     const auto c = calls();
-    ASSERT_EQ(c.size(), 4);
-    const char *items[] = {"\"/t/*.*\"", "\"/f/*.*\"", "\"/x.txt\" \"/y z.txt\"", "\"/w.txt\""};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(c.size(), 2);
+    const QStringList items[] = {L({"T:/t", "F:/f", "N:/x.txt", "N:/y z.txt"}), L({"N:/w.txt"})};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(c[i][QStringLiteral("operation")].toInt(), 4);
-        EXPECT_EQ(c[i][QStringLiteral("items")].toString(), QString::fromUtf8(items[i]));
+        EXPECT_EQ(c[i][QStringLiteral("items")].toVariant().toStringList(), items[i]);
         EXPECT_EQ(c[i][QStringLiteral("factor")].toInt(), 7);
-        EXPECT_EQ(c[i][QStringLiteral("options")].toInt() & 0x1, i == 0 ? 1 : 0);
+        EXPECT_EQ(c[i][QStringLiteral("options")].toInt() & 0x1, 0);
     }
-    EXPECT_EQ(c[3][QStringLiteral("zip")].toString(), QStringLiteral("/z/two.zip"));
+    EXPECT_EQ(c[1][QStringLiteral("zip")].toString(), QStringLiteral("/z/two.zip"));
     QStringList lines;
     ASSERT_TRUE(hb::platform::readTextLines(log, &lines));
-    // Four calls, two logged messages each (13 is not logged); the log was replaced.
-    ASSERT_EQ(lines.size(), 8);
+    // One call per job, two logged messages each (13 is not logged); the log was replaced.
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral(" file not found: /x.txt"));
     EXPECT_EQ(lines[1], QStringLiteral("a warning"));
 }
@@ -645,6 +735,72 @@ TEST_F(Unpacker, ReadOnlyFilesAndShortNames)
               0);
     QStringList names = QDir(dos).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, L({"A.TXT", "LONGFI~1.TEX"}));
+}
+
+// Each item line names exactly its stored entry, whatever its name holds; "folder/*.*" is a
+// folder's files (a stored name ending in "/*.*" cannot be told from it and is read so too).
+TEST_F(Unpacker, ItemLinesNameExactlyTheirEntry)
+{
+    const QString zip = work(QStringLiteral("names.zip"));
+    makeZip(zip, L({"*=1", "x\" \"a.txt=2", "a.txt=3", "[a]=4", "b?=5", "line\nbreak=6",
+                    "back\\slash=7", "empty/=", "d/*.*=8", "d/x.txt=9", "d/sub/y.txt=10"}));
+    const struct
+    {
+        const char *line;
+        QStringList tree;
+        int exitCode;
+    } cases[] = {
+        {"*", L({"*"}), 0},
+        {"x\" \"a.txt", L({"x\" \"a.txt"}), 0},
+        {"a.txt", L({"a.txt"}), 0},
+        {"[a]", L({"[a]"}), 0},
+        {"b?", L({"b?"}), 0},
+        {"empty/", L({"empty/"}), 0},
+        {"back\\slash", {}, 2}, // named, and refused as an unsafe name
+        {"d/*.*", L({"d/", "d/*.*", "d/x.txt"}), 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString dest = work(QStringLiteral("n%1").arg(n++));
+        const QString log = work(QStringLiteral("n.log"));
+        const ProgramRun r = unpack({zip, dest, QString::fromUtf8(c.line), QStringLiteral("$")},
+                                    settings(1, 3, log));
+        EXPECT_EQ(r.exitCode, c.exitCode) << readAll(log).toStdString();
+        EXPECT_EQ(treeOf(dest), c.tree) << readAll(log).toStdString();
+    }
+}
+
+// An item line that takes nothing and a read-only file kept are named, in a box or in the log.
+TEST_F(Unpacker, MissingItemsAndReadOnlyFilesKeptAreNamed)
+{
+    const QString zip = work(QStringLiteral("r.zip"));
+    makeZip(zip, L({"a.txt=new", "b.txt=bee"}));
+    for (bool logMode : {false, true}) {
+        SCOPED_TRACE(logMode ? "log" : "boxes");
+        const QString dest = work(logMode ? QStringLiteral("l") : QStringLiteral("b"));
+        writeFile(dest + QStringLiteral("/a.txt"), "old", 2010);
+        QFile::setPermissions(dest + QStringLiteral("/a.txt"), QFileDevice::ReadOwner);
+        const QString log = logMode ? work(QStringLiteral("m.log")) : QString();
+        const ProgramRun r = unpack({zip, dest, QStringLiteral("a.txt"), QStringLiteral("nothing"),
+                                     QStringLiteral("b.txt"), QStringLiteral("$")},
+                                    settings(1, 3, log, QStringLiteral("$"), true, {}, false));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(readAll(dest + QStringLiteral("/a.txt")), QStringLiteral("old"));
+        EXPECT_EQ(readAll(dest + QStringLiteral("/b.txt")), QStringLiteral("bee"));
+        QStringList said;
+        if (logMode) {
+            ASSERT_TRUE(hb::platform::readTextLines(log, &said));
+        } else {
+            for (const auto &box : boxes())
+                said << text(box);
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral(" not in the zip file: nothing")))
+            << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral(" read-only file kept, not replaced: ") + dest +
+                                  QStringLiteral("/a.txt")))
+            << said.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(Unpacker, PasswordIsAskedOncePerZip)

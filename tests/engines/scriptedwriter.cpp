@@ -11,28 +11,12 @@
 
 namespace hb::test {
 
-QStringList splitQuotedItems(const QString &text)
+QStringList itemTexts(const TZipItems &items)
 {
-    QStringList items;
-    QString current;
-    bool inQuotes = false, any = false;
-    for (QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-            any = true;
-        } else if (c == QLatin1Char(' ') && !inQuotes) {
-            if (any)
-                items << current;
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (any)
-        items << current;
-    return items;
+    QStringList out;
+    for (const TZipItem &item : items)
+        out << QLatin1Char(item.kind) + QLatin1Char(':') + QString::fromUtf8(item.bytes);
+    return out;
 }
 
 void ScriptedZipWriter::readEnvironment()
@@ -53,7 +37,8 @@ int ScriptedZipWriter::run(int operation, const hb::engines::ZipWriterProperties
     if (cb.major && cb.major(p.lpszZipFile, 0))
         return HB_ZE_ABORT;
     int rc = HB_ZE_OK;
-    for (const QString &item : splitQuotedItems(p.lpszItemList)) {
+    for (const TZipItem &exact : p.exactItems) {
+        const QString item = QString::fromUtf8(exact.bytes);
         if (beforeItem)
             beforeItem(item);
         if (gate && !gate->pass()) {
@@ -83,7 +68,7 @@ int ScriptedZipWriter::run(int operation, const hb::engines::ZipWriterProperties
         QJsonObject o;
         o[QStringLiteral("operation")] = operation;
         o[QStringLiteral("zip")] = p.lpszZipFile;
-        o[QStringLiteral("items")] = p.lpszItemList;
+        o[QStringLiteral("items")] = QJsonArray::fromStringList(itemTexts(p.exactItems));
         o[QStringLiteral("password")] = p.lpszEncryptCode;
         o[QStringLiteral("suffixes")] = p.lpszStoreSuffixes;
         o[QStringLiteral("factor")] = p.CompFactor;

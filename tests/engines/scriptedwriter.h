@@ -49,7 +49,7 @@ public:
             hb::platform::PauseGate *gate) override;
 };
 
-// The quoted items of an item text.
-QStringList splitQuotedItems(const QString &text);
+// Each exact item as "<kind>:<path>" ("T:/a", "N:/b.txt").
+QStringList itemTexts(const TZipItems &items);
 
 } // namespace hb::test

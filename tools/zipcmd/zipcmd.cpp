@@ -9,6 +9,11 @@
 // --dosifyNames, --maxThreads=n, --QuietFlag, --TestFlag, --RecurseFlag, --USO_MINORCANCEL,
 // --lpszItemList=, --lpszStoreSuffixes=, --lpszComment=, --CompFactor=n, and the other flag
 // names of hbziplib.h without their prefix (--FixFlag, --EncryptFlag, --ZSO_RELATIVEPATH ...).
+// Exact items (in place of lpszFileSpec / lpszItemList): --exact=N:name, --exact=F:folder/,
+// --exact=T:folder/ (repeatable, in order; the name is taken byte for byte), and
+// --exactFile=<file> with items in the record's form, each a kind letter and bytes, ended by a
+// zero byte (for names with line breaks or for many names). --textFile=<Field>:<file> sets a
+// text field from a file's bytes (a long lpszItemList or lpszFileSpec).
 // Tool options: --lib=<folder> (default: the build's installation folder, or $HB_ZIPLIB_DIR),
 // --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default),
 // --list (with code 1: also fetch and print every member), --progress (print callbacks),
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -131,6 +137,16 @@ void printMember(const HbZipCommand &c)
         c.memberMethod, c.memberName);
 }
 
+bool readWholeFile(const std::string &path, std::string *bytes)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    bytes->resize(size_t(in.tellg()));
+    in.seekg(0);
+    return bool(in.read(bytes->data(), std::streamsize(bytes->size())));
+}
+
 std::string defaultLibraryFolder()
 {
     if (const char *env = std::getenv("HB_ZIPLIB_DIR"))
@@ -168,6 +184,8 @@ int main(int argc, char **argv)
     c.onMinor = onMinor;
     std::string libFolder = defaultLibraryFolder();
     bool list = false;
+    std::string exact; // exact items, each ended by a zero byte
+    bool haveExact = false;
 
     const std::map<std::string, std::pair<uint32_t *, uint32_t>> flags = {
         {"RecurseFlag", {&c.Options, HB_OPT_RECURSE}},
@@ -241,6 +259,43 @@ int main(int argc, char **argv)
                 st.answers.push_back(value.substr(start, end - start));
                 start = end + 1;
             }
+        } else if (arg == "exact") {
+            if (value.size() < 2 || value[1] != ':') {
+                std::fprintf(stderr, "zipcmd: --exact takes <kind>:<name>\n");
+                return 2;
+            }
+            exact += value[0] + value.substr(2);
+            exact += '\0';
+            haveExact = true;
+        } else if (arg == "textFile") {
+            const size_t colon = value.find(':');
+            const auto t = texts.find(value.substr(0, colon));
+            std::string bytes;
+            if (colon == std::string::npos || t == texts.end() ||
+                !readWholeFile(value.substr(colon + 1), &bytes)) {
+                std::fprintf(stderr, "zipcmd: --textFile takes <Field>:<readable file>\n");
+                return 2;
+            }
+            keep.push_back(bytes);
+            *t->second = keep.back().c_str();
+        } else if (arg == "exactFile") {
+            std::string bytes;
+            if (!readWholeFile(value, &bytes)) {
+                std::fprintf(stderr, "zipcmd: cannot read %s\n", value.c_str());
+                return 2;
+            }
+            size_t start = 0;
+            while (start < bytes.size()) {
+                size_t end = bytes.find('\0', start);
+                if (end == std::string::npos)
+                    end = bytes.size();
+                if (end > start) {
+                    exact.append(bytes, start, end - start);
+                    exact += '\0';
+                }
+                start = end + 1;
+            }
+            haveExact = true;
         } else if (arg == "list") {
             list = true;
         } else if (arg == "progress") {
@@ -257,6 +312,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "zipcmd: unknown option --%s\n", arg.c_str());
             return 2;
         }
+    }
+    if (haveExact) {
+        exact += '\0';
+        c.exactItems = exact.data();
     }
     if (!libFolder.empty() && libFolder.back() != '/')
         libFolder += '/';

@@ -38,7 +38,11 @@ extern "C" {
  *   archive truncated                                 ... HB_ZE_EOF   (2)
  *   zip file missing or unreadable                    ... HB_ZE_OPEN  (18)
  *   cancelled from a progress callback                ... HB_ZE_ABORT (9)
- *   nothing in the archive matched lpszFileSpec       ... HB_ZE_NONE  (12)
+ *   nothing in the archive matched lpszFileSpec (exactItems); each item that matched nothing
+ *   is named in a warning, also when others matched  ... HB_ZE_NONE  (12)
+ *   a file kept because it is read-only (overwriteReadOnly 0): a warning (code 0)
+ *                                                         "ZIPCORE: read-only file kept, not
+ *                                                         replaced: <path>"; the run goes on
  *   a file could not be created / written             ... HB_ZE_CREAT (15) / HB_ZE_WRITE (14)
  *   an unknown operation code, a missing field        ... HB_ZE_PARMS (16)
  *   a compression method no decoder exists for        ... HB_ZE_COMPERR (17)
@@ -48,7 +52,9 @@ extern "C" {
  *   nothing to add, nothing to bring up to date, no entry matching a delete
  *                                                     ... HB_ZE_NONE (12); a delete with an
  *                                                         empty item list returns it without
- *                                                         a message
+ *                                                         a message; a source item or a
+ *                                                         delete item that takes nothing is
+ *                                                         named in a warning
  *   a comment of more than 65,535 bytes               ... HB_ZE_NOTE (7)
  *   a source file that cannot be opened or read       ... HB_ZE_OPEN (18) / HB_ZE_READ (11),
  *                                                         unless HB_ZSO_SKIPLOCKEDFILES skips it
@@ -295,11 +301,18 @@ typedef int (*HbMessageCallback)(void *user, int number, int boxType, int64_t pa
  *  HB_ITEM_FILES 'F' the files stored directly in the folder   the files directly inside the folder
  *                   named by the rest: "" the top level,      at that path
  *                   else the folder's name ending in "/"
- *  HB_ITEM_TREE 'T' every entry at or beneath that folder     the folder and everything beneath it
- *                   ("" every entry)
- * RecurseFlag is ignored when exactItems is set: the kinds say it per item. Every item that
- * matches nothing is reported by name in a warning; the run goes on with the others and returns
- * HB_ZE_NONE only when nothing matched at all.
+ *  HB_ITEM_TREE 'T' every entry at or beneath that folder     the files beneath the folder, and
+ *                   ("" every entry)                          the folders below it as folder
+ *                                                             entries (unless NoDirectoryNames)
+ * The "/" ending a folder's name may be left out. An entry whose stored name is not UTF-8 (and is
+ * therefore shown in CP437) is named by its shown name or by its stored bytes. A name item
+ * without a name, or a string of another kind, is refused with HB_ZE_PARMS. RecurseFlag is
+ * ignored when exactItems is set: the kinds say it per item. Items are matched in time linear in
+ * entries plus items (hash look-ups; so are the items of a quoted list without wildcards).
+ * Every item that matches nothing is reported by name in a warning (HB_ZE_NONE; a missing
+ * source path HB_ZE_OPEN with its errno), with exactItems and with the quoted lists alike; the
+ * run goes on with the others and returns HB_ZE_NONE only when nothing matched at all
+ * (extracting from an empty zip with "*.*" or an item of "" is no miss and returns 0).
  */
 #define HB_ITEM_NAME 'N'
 #define HB_ITEM_FILES 'F'

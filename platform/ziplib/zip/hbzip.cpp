@@ -19,6 +19,7 @@
 #include "platform/ziplib/common/growjournal.h"
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/names.h"
+#include "platform/ziplib/common/selection.h"
 #include "platform/ziplib/common/ziplock.h"
 #include "platform/ziplib/common/zipformat.h"
 #include "platform/ziplib/zip/newzipfile.h"
@@ -39,6 +40,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <unordered_map>
 
 namespace hb::ziplib {
 
@@ -114,7 +116,8 @@ public:
         }
         m_cwd = currentFolder();
         m_zipPath = absolutePath(m_cmd->lpszZipFile, m_cwd);
-        if (op == HB_OP_DELETE && blankText(m_cmd->lpszItemList))
+        if (op == HB_OP_DELETE &&
+            (m_cmd->exactItems ? !*m_cmd->exactItems : blankText(m_cmd->lpszItemList)))
             return HB_ZE_NONE; // an empty item list: nothing to do, and no box
         if (int rc = openExisting(op != HB_OP_ADD))
             return rc;
@@ -192,34 +195,50 @@ private:
 
     void warn(int code, const std::string &text, int err = 0) { m_msg.warning(code, text, err); }
 
+    // The exact items of the record, read once; false (with the error sent) when they are not
+    // readable.
+    bool readItems()
+    {
+        std::string why;
+        if (!readExactItems(m_cmd->exactItems, &m_exact, &why)) {
+            m_msg.error(HB_ZE_PARMS, why);
+            return false;
+        }
+        return true;
+    }
+
     int planDelete(Plan &plan)
     {
-        const std::vector<std::string> items = splitItemList(m_cmd->lpszItemList);
-        size_t removed = 0;
+        if (!readItems())
+            return HB_ZE_PARMS;
+        EntrySelection selection =
+            m_cmd->exactItems ? EntrySelection(m_exact)
+                              : EntrySelection(m_cmd->lpszItemList ? m_cmd->lpszItemList : "",
+                                               EntrySelection::QuotedRules::Deleting, false);
+        const std::vector<size_t> removed = selection.select(m_dir.entries);
+        size_t next = 0;
         for (size_t i = 0; i < m_dir.entries.size(); ++i) {
-            const std::string &name = m_dir.entries[i].name;
-            const bool hit = std::any_of(items.begin(), items.end(), [&](const std::string &item) {
-                return deleteItemMatches(item, name);
-            });
-            if (!hit) {
+            if (next == removed.size() || removed[next] != i) {
                 plan.keep.push_back(i);
                 continue;
             }
-            ++removed;
-            if (m_msg.minor("Deleting:" + name, 100))
+            ++next;
+            const CentralEntry &entry = m_dir.entries[i];
+            if (m_msg.minor("Deleting:" + entry.name, 100))
                 return HB_ZE_ABORT;
-            m_msg.info(HB_MSG_ITEM, "deleting: " + name, int64_t(i));
+            m_msg.info(HB_MSG_ITEM, "deleting: " + entry.name, int64_t(i));
         }
-        if (removed == 0) {
-            warn(HB_ZE_NONE, "no entry matches " + std::string(m_cmd->lpszItemList));
-            return HB_ZE_NONE;
-        }
-        return HB_ZE_OK;
+        for (const std::string &miss : selection.misses(true))
+            warn(HB_ZE_NONE, miss);
+        return removed.empty() ? HB_ZE_NONE : HB_ZE_OK;
     }
 
     int planAdd(int op, Plan &plan)
     {
-        const bool commentOnly = blankText(m_cmd->lpszItemList);
+        if (!readItems())
+            return HB_ZE_PARMS;
+        const bool commentOnly =
+            m_cmd->exactItems ? m_exact.empty() : blankText(m_cmd->lpszItemList);
         if (commentOnly && !m_commentChanged) {
             m_msg.error(HB_ZE_NONE, "nothing to do: no items given");
             return HB_ZE_NONE;
@@ -229,9 +248,15 @@ private:
             m_msg.error(HB_ZE_PARMS, "encryption asked for without a password");
             return HB_ZE_PARMS;
         }
-        std::map<std::string, size_t> byName;
+        // An existing entry is found by the name it is shown under and, when that is not its
+        // stored name (bytes that are not UTF-8, shown in CP437), by its stored bytes, which are
+        // what a file of that name gets.
+        std::unordered_map<std::string, size_t> byName;
         for (size_t i = 0; i < m_dir.entries.size(); ++i)
             byName.emplace(m_dir.entries[i].name, i);
+        for (size_t i = 0; i < m_dir.entries.size(); ++i)
+            if (m_dir.entries[i].rawName != m_dir.entries[i].name)
+                byName.emplace(m_dir.entries[i].rawName, i);
         std::set<size_t> replaced;
         if (!commentOnly) {
             SourceOptions o;
@@ -240,7 +265,8 @@ private:
             o.relativePaths = m_cmd->wZipSubOptions & HB_ZSO_RELATIVEPATH;
             o.mangleNames = m_cmd->wZipSubOptions & HB_ZSO_MANGLELONGNAMES;
             o.includeHidden = m_cmd->Options & HB_OPT_INCLUDE_SYS_HIDDEN;
-            SourceList sources = collectSources(m_cmd->lpszItemList, o, m_cwd);
+            SourceList sources = m_cmd->exactItems ? collectSources(m_exact, o, m_cwd)
+                                                   : collectSources(m_cmd->lpszItemList, o, m_cwd);
             for (const SourceWarning &w : sources.warnings) {
                 warn(w.code, w.text, w.sysErrno);
             }
@@ -536,6 +562,7 @@ private:
     ArchiveDirectory m_dir;
     std::vector<CentralExtras> m_extras;
     bool m_commentChanged = false;
+    std::vector<ExactItem> m_exact;
 };
 
 } // namespace

@@ -26,31 +26,6 @@ bool isHidden(const std::string &component)
     return !component.empty() && component[0] == '.';
 }
 
-// Case-sensitive wildcard match; "*.*" matches every name.
-bool matchExact(std::string_view pattern, std::string_view name)
-{
-    if (pattern == "*.*" || pattern == "*")
-        return true;
-    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 class Walker
 {
 public:
@@ -149,10 +124,14 @@ public:
         }
     }
 
+    // Files, links and folders the items took so far (also those already taken by another item).
+    size_t taken() const { return m_taken; }
+
 private:
     void push(SourceItem item, const std::string &base)
     {
         (void)base;
+        ++m_taken;
         if (m_opt.noDirectoryNames) {
             const size_t slash = item.name.rfind('/');
             if (slash != std::string::npos)
@@ -195,6 +174,7 @@ private:
     SourceList &m_out;
     std::set<std::string> m_names, m_paths;
     DosNamer m_dos;
+    size_t m_taken = 0;
 };
 
 } // namespace
@@ -223,12 +203,30 @@ std::string absolutePath(const std::string &path, const std::string &cwd)
     return out.empty() ? "/" : out;
 }
 
+namespace {
+
+// A folder path with its ending "/".
+std::string asFolder(const std::string &path)
+{
+    return path == "/" ? path : path + "/";
+}
+
+// Reports an item that took nothing, unless its walk already said why.
+void noteMiss(SourceList &out, size_t warningsBefore, const std::string &text)
+{
+    if (out.warnings.size() == warningsBefore)
+        out.warnings.push_back({HB_ZE_NONE, 0, text});
+}
+
+} // namespace
+
 SourceList collectSources(const std::string &itemList, const SourceOptions &options,
                           const std::string &cwd)
 {
     SourceList out;
     Walker walker(options, out);
     for (const std::string &raw : splitItemList(itemList)) {
+        const size_t takenBefore = walker.taken(), warningsBefore = out.warnings.size();
         const bool trailingSlash = !raw.empty() && raw.back() == '/';
         std::string path = absolutePath(raw, cwd);
         if (trailingSlash && path != "/")
@@ -236,26 +234,48 @@ SourceList collectSources(const std::string &itemList, const SourceOptions &opti
         const size_t slash = path.rfind('/');
         const std::string folder = path.substr(0, slash + 1);
         const std::string last = path.substr(slash + 1);
-        if (hasWildcard(last)) {
-            const std::string base = options.relativePaths ? folder : std::string("/");
-            walker.walk(folder, last, base, options.recurse);
-            continue;
-        }
-        if (last.empty()) { // "folder/"
-            const std::string base = options.relativePaths ? folder : std::string("/");
-            walker.walk(folder, "*.*", base, options.recurse);
-            continue;
-        }
         struct stat st
         {
         };
-        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (hasWildcard(last) || last.empty()) { // "folder/*.txt", "folder/"
+            const std::string base = options.relativePaths ? folder : std::string("/");
+            walker.walk(folder, last.empty() ? "*.*" : last, base, options.recurse);
+        } else if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             const std::string base = options.relativePaths ? path + "/" : std::string("/");
             walker.walk(path + "/", "*.*", base, options.recurse);
-            continue;
+        } else {
+            const std::string base = options.relativePaths ? folder : std::string("/");
+            walker.addPath(path, base, true);
         }
-        const std::string base = options.relativePaths ? folder : std::string("/");
-        walker.addPath(path, base, true);
+        if (walker.taken() == takenBefore)
+            noteMiss(out, warningsBefore, "name not matched: " + raw);
+    }
+    return out;
+}
+
+SourceList collectSources(const std::vector<ExactItem> &items, const SourceOptions &options,
+                          const std::string &cwd)
+{
+    SourceList out;
+    Walker walker(options, out);
+    for (const ExactItem &item : items) {
+        const size_t takenBefore = walker.taken(), warningsBefore = out.warnings.size();
+        const std::string path = absolutePath(std::string(item.text), cwd);
+        struct stat st
+        {
+        };
+        const bool isFolder =
+            item.kind != HB_ITEM_NAME || (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (isFolder) {
+            const std::string folder = asFolder(path);
+            walker.walk(folder, "*.*", options.relativePaths ? folder : std::string("/"),
+                        item.kind == HB_ITEM_TREE);
+            if (walker.taken() == takenBefore)
+                noteMiss(out, warningsBefore, "no files in the folder " + folder);
+        } else {
+            const std::string folder = path.substr(0, path.rfind('/') + 1);
+            walker.addPath(path, options.relativePaths ? folder : std::string("/"), true);
+        }
     }
     return out;
 }
@@ -279,29 +299,6 @@ bool hasStoreSuffix(const std::string &name, const std::string &suffixes)
         start = end + 1;
     }
     return false;
-}
-
-bool deleteItemMatches(const std::string &item, const std::string &entryName)
-{
-    if (item.empty())
-        return false;
-    if (item == entryName)
-        return true;
-    const bool entryFolder = entryName.back() == '/';
-    const std::string entryPath =
-        entryFolder ? entryName.substr(0, entryName.size() - 1) : entryName;
-    if (item == entryPath && entryFolder)
-        return true;
-    const size_t is = item.rfind('/');
-    const size_t es = entryPath.rfind('/');
-    const std::string itemFolder = is == std::string::npos ? "" : item.substr(0, is + 1);
-    const std::string entryDir = es == std::string::npos ? "" : entryPath.substr(0, es + 1);
-    if (itemFolder != entryDir)
-        return false;
-    const std::string pattern = item.substr(itemFolder.size());
-    if (!hasWildcard(pattern) || entryFolder)
-        return false;
-    return matchExact(pattern, entryPath.substr(entryDir.size()));
 }
 
 } // namespace hb::ziplib

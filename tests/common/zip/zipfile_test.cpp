@@ -128,6 +128,49 @@ TEST(TZipFile, RunsTheCodesWithItsProperties)
     EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/")}));
 }
 
+// Exact items go through both components byte for byte; an item holding a zero byte, which
+// would end it early, is refused before the library is called.
+TEST(TZipFile, ExactItemsReachBothLibraries)
+{
+    QTemporaryDir work;
+    const QByteArray src = QFile::encodeName(work.filePath(QStringLiteral("src/")));
+    writeFile(QFile::decodeName(src + "*"), "star");
+    writeFile(QFile::decodeName(src + "a.txt"), "a");
+    writeFile(QFile::decodeName(src + "q\"uote"), "q");
+    TZipFile z({kLibraryFolder});
+    z.lpszZipFile = work.filePath(QStringLiteral("e.zip"));
+    z.wZipSubOptions = TZipFile::ZSO_RELATIVEPATH;
+    z.exactItems = {TZipItem::name(src + "*"), TZipItem::name(src + "q\"uote")};
+    ASSERT_TRUE(z.Run(HB_OP_ADD)) << z.returnCode();
+    EXPECT_EQ(members(z.lpszZipFile),
+              (QStringList{QStringLiteral("*"), QStringLiteral("q\"uote")}));
+
+    TUnzipFile u({kLibraryFolder});
+    u.lpszZipFile = z.lpszZipFile;
+    u.lpszDestination = work.filePath(QStringLiteral("out"));
+    u.exactItems = {TZipItem::name("*")};
+    ASSERT_TRUE(u.Run(HB_OP_EXTRACT)) << u.returnCode();
+    EXPECT_EQ(QDir(u.lpszDestination).entryList(QDir::Files), QStringList{QStringLiteral("*")});
+
+    z.exactItems = {TZipItem::name("*")};
+    ASSERT_TRUE(z.Run(HB_OP_DELETE)) << z.returnCode();
+    EXPECT_EQ(members(z.lpszZipFile), QStringList{QStringLiteral("q\"uote")});
+
+    const QByteArray before = [&] {
+        QFile f(z.lpszZipFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    z.exactItems = {TZipItem::name(QByteArray("q\"uote\0*", 8))};
+    EXPECT_FALSE(z.Run(HB_OP_DELETE));
+    EXPECT_EQ(z.returnCode(), HB_ZE_PARMS);
+    u.exactItems = {TZipItem::name(QByteArray("x\0q", 3))};
+    EXPECT_FALSE(u.Run(HB_OP_EXTRACT));
+    EXPECT_EQ(u.returnCode(), HB_ZE_PARMS);
+    QFile after(z.lpszZipFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
 TEST(TZipFile, ShowsTheLibrarysBoxWithTheTitleTheHandlerSet)
 {
     QTemporaryDir work;

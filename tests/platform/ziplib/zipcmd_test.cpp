@@ -82,3 +82,37 @@ TEST(ZipCmd, DrivesTheWriterWithEveryField)
     EXPECT_NE(out.find("count 1\n"), std::string::npos) << out;
     removeTree(base);
 }
+
+TEST(ZipCmd, ExactItemsFromOptionsAndFromAFile)
+{
+    const std::string base = makeTempFolder();
+    writeFile(base + "/e.zip", buildZip({storedEntry("*", "star"), storedEntry("a\nb", "ab"),
+                                         storedEntry("c.txt", "c")}));
+    int status = -1;
+    std::string out =
+        run("hbunzip 8 '" + base + "/e.zip' --exact='N:*' --lpszDestination='" + base + "/out'",
+            &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(listTree(base + "/out"), std::vector<std::string>{"*"});
+    // A name with a line break, and one that matches nothing, from a file of items.
+    writeFile(base + "/items", std::string("Na\nb\0Nnothing\0", 15));
+    out = run("hbzip 2 '" + base + "/e.zip' --exactFile='" + base + "/items'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("message 13 box 0 1 0: deleting: a\nb\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("message 2 box 1 12 0: ZIPCORE: not in the zip file: nothing\n"),
+              std::string::npos)
+        << out;
+    out = run("hbunzip 1 '" + base + "/e.zip'", &status);
+    EXPECT_NE(out.find("count 2\n"), std::string::npos) << out;
+    // A quoted list from a file, and options that are not of the form.
+    writeFile(base + "/quoted", "\"c.txt\"");
+    out =
+        run("hbzip 2 '" + base + "/e.zip' --textFile=lpszItemList:'" + base + "/quoted'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("deleting: c.txt"), std::string::npos) << out;
+    EXPECT_EQ(run("hbzip 2 x.zip --exact=N", &status).find("rc "), std::string::npos);
+    EXPECT_EQ(status, 2);
+    run("hbzip 2 x.zip --textFile=NoField:/dev/null", &status);
+    EXPECT_EQ(status, 2);
+    removeTree(base);
+}

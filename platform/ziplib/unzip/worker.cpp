@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ziplib/unzip/worker.h"
+
+#include "platform/ziplib/unzip/destination.h"
+
+#include <limits>
+#include <memory>
+
+namespace hb::ziplib {
+
+namespace {
+
+constexpr uint64_t kProgressStep = 64 * 1024;
+
+// Counts the plain data for the progress reports and passes the pause gate every 64 KiB.
+class ProgressCount : public Sink
+{
+public:
+    ProgressCount(Task &task, HelperShared &shared, EntryWorker &worker)
+        : m_task(task), m_shared(shared), m_worker(worker)
+    {
+    }
+    bool write(const unsigned char *data, size_t size) override
+    {
+        m_task.done.fetch_add(size, std::memory_order_relaxed);
+        const uint64_t before = m_shared.bytesDone.fetch_add(size, std::memory_order_relaxed);
+        m_sinceGate += size;
+        if (m_sinceGate >= kProgressStep) {
+            m_sinceGate = 0;
+            if ((before + size) / kProgressStep != before / kProgressStep) {
+                bool wake = false;
+                {
+                    std::lock_guard lock(m_shared.mutex);
+                    m_shared.progressed = true;
+                    wake = m_shared.mainWaiting;
+                }
+                if (wake)
+                    m_shared.eventsAvailable.notify_one();
+            }
+            if (!m_worker.passGate())
+                return false;
+        }
+        return Sink::write(data, size);
+    }
+
+private:
+    Task &m_task;
+    HelperShared &m_shared;
+    EntryWorker &m_worker;
+    uint64_t m_sinceGate = 0;
+};
+
+} // namespace
+
+bool EntryWorker::passGate()
+{
+    if (m_shared.stop.load(std::memory_order_relaxed))
+        return false;
+    if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate)) {
+        m_shared.stop = true;
+        return false;
+    }
+    return !m_shared.stop.load(std::memory_order_relaxed);
+}
+
+void EntryWorker::process(Task &t)
+{
+    if (!passGate()) {
+        t.code = HB_ZE_ABORT;
+        return;
+    }
+    const CentralEntry &e = m_archive.directory().entries[t.index];
+    const int method = e.realMethod;
+    if (!canDecode(method)) {
+        t.fail(HB_ZE_COMPERR,
+               "compression method " + std::to_string(method) + " not supported: " + e.name);
+        return;
+    }
+    uint64_t dataStart = 0;
+    if (ZipError le =
+            locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart)) {
+        t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
+        return;
+    }
+
+    // The stored bytes, decrypted when the entry is encrypted.
+    std::unique_ptr<Source> source;
+    if (e.encrypted()) {
+        if (!m_zip) {
+            ZipError ze;
+            m_zip = m_archive.openLibzip(&ze);
+            if (!m_zip) {
+                t.fail(ze);
+                return;
+            }
+        }
+        bool wrong = false;
+        std::string reason;
+        ZipFileHandle zf = openEncryptedRaw(m_zip.get(), t.index, t.password, &wrong, &reason);
+        if (!zf) {
+            t.fail(wrong ? HB_ZE_OPEN : HB_ZE_FORM,
+                   (wrong ? "wrong password for " : reason + ": ") + e.name);
+            return;
+        }
+        // libzip checks the CRC of stored entries even in raw reads, and AE-2 entries carry
+        // none: such an entry is read to its size and no further, and its authentication code
+        // is checked here.
+        const bool storedAes2 = method == 0 && e.aesVersion == 2;
+        source = std::make_unique<LibzipDecrypted>(
+            std::move(zf), storedAes2 ? e.size : std::numeric_limits<uint64_t>::max(), e.name);
+        if (storedAes2)
+            source = std::make_unique<AesAuthentication>(std::move(source), m_archive.fd(),
+                                                         dataStart, e, t.password);
+    } else {
+        source = std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+    }
+
+    // Where the plain data goes.
+    OutputFile file;
+    if (t.kind == TaskKind::File) {
+        if (ZipError ce = file.create(t.folder, t.finalName, t.replaces, t.mode, t.displayName)) {
+            t.fail(ce);
+            return;
+        }
+    }
+    std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, *this);
+    if (t.kind == TaskKind::File)
+        sink = std::make_unique<FileOutput>(std::move(sink), file.fd(), t.displayName);
+    else if (t.kind == TaskKind::Link)
+        sink = std::make_unique<LinkTargetOutput>(std::move(sink), &t.linkTarget, e.name);
+    SizeAndCrcCheck check(std::move(sink), e);
+
+    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, m_shared.stop))
+        t.fail(de);
+
+    if (t.kind == TaskKind::File) {
+        if (t.code == 0) {
+            const bool setMode = t.replaces || (t.mode & ~m_umask) != t.mode;
+            if (ZipError ce = file.commit(setMode, t.mode, t.mtime))
+                t.fail(ce);
+        } else {
+            file.discard();
+        }
+    }
+}
+
+} // namespace hb::ziplib
