@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 namespace hb::ziplib {
@@ -166,7 +167,9 @@ ZipError LinkTargetOutput::failure() const
 uint64_t DictionaryBudget::take(uint64_t amount, const std::atomic<bool> &stop)
 {
     std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_left >= amount || stop.load(); });
+    // The stop flag is not announced: it is looked at every 100 ms.
+    while (m_left < amount && !stop.load())
+        m_freed.wait_for(lock, std::chrono::milliseconds(100));
     if (m_left < amount)
         return 0; // stopping anyway
     m_left -= amount;

@@ -14,7 +14,7 @@
 // Memory: each helper holds at most two whole-entry buffers of 8 MiB (entries up to that size
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
 // (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
-// out of one shared budget of 160 MiB. With H helpers (at most kMaxHelpers) the bound is
+// out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
 // H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry; the
 // same again per helper that decrypts, for its own libzip handle).
 #include "platform/ziplib/unzip/extract.h"
@@ -26,8 +26,6 @@
 #include "platform/ziplib/unzip/task.h"
 #include "platform/ziplib/unzip/worker.h"
 
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,66 +34,16 @@
 #include <memory>
 #include <new>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace hb::ziplib {
 
 namespace {
 
-constexpr unsigned kMaxHelpers = 8;
-
-class Helper
+std::unique_ptr<Task> asTask(std::unique_ptr<PoolJob> job)
 {
-public:
-    Helper(const Archive &archive, HelperShared &shared, HbZipCommand *cmd, mode_t umask)
-        : m_shared(shared), m_worker(archive, shared, cmd, umask)
-    {
-    }
-
-    void run(int nice, bool idle)
-    {
-        // Threads that help the caller take its priority.
-        setpriority(PRIO_PROCESS, 0, nice);
-        if (idle) {
-            sched_param p{};
-            sched_setscheduler(0, SCHED_IDLE, &p);
-        }
-        for (;;) {
-            Task *task = nullptr;
-            {
-                std::unique_lock lock(m_shared.mutex);
-                ++m_shared.idleHelpers;
-                m_shared.workAvailable.wait(
-                    lock, [&] { return !m_shared.queue.empty() || m_shared.noMoreWork; });
-                --m_shared.idleHelpers;
-                if (m_shared.queue.empty())
-                    return;
-                task = m_shared.queue.front();
-                m_shared.queue.pop_front();
-            }
-            try {
-                m_worker.process(*task);
-            } catch (const std::bad_alloc &) {
-                task->fail(HB_ZE_MEM, "out of memory");
-            } catch (const std::exception &e) {
-                task->fail(HB_ZE_LOGIC, e.what());
-            }
-            bool wake = false;
-            {
-                std::lock_guard lock(m_shared.mutex);
-                m_shared.finished.push_back(task);
-                wake = m_shared.mainWaiting && m_shared.finished.size() >= m_shared.wakeAt;
-            }
-            if (wake)
-                m_shared.eventsAvailable.notify_one();
-        }
-    }
-
-private:
-    HelperShared &m_shared;
-    EntryWorker m_worker;
-};
+    return std::unique_ptr<Task>(static_cast<Task *>(job.release()));
+}
 
 // Everything one run of operation 8 needs on the calling thread.
 class Run
@@ -273,40 +221,24 @@ private:
     void cancel()
     {
         m_cancelled = true;
-        m_shared.stop = true;
+        m_pool->stop();
     }
 
     void startHelpers()
     {
-        unsigned n = m_cmd->maxThreads ? m_cmd->maxThreads : std::thread::hardware_concurrency();
-        n = std::clamp(n, 1u, kMaxHelpers);
-        n = unsigned(std::min<size_t>(n, m_selected.size()));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        const bool idle = sched_getscheduler(0) == SCHED_IDLE;
+        const unsigned n = WorkerPool::helpersFor(m_cmd, m_selected.size());
         m_umask = currentUmask();
-        for (unsigned i = 0; i < n; ++i) {
-            m_helpers.push_back(std::make_unique<Helper>(m_archive, m_shared, m_cmd, m_umask));
-            Helper *h = m_helpers.back().get();
-            m_threads.emplace_back([h, nice, idle] { h->run(nice, idle); });
-        }
+        m_pool = std::make_unique<WorkerPool>(m_cmd, n, [this] {
+            return std::make_unique<EntryWorker>(m_archive, m_shared, m_umask);
+        });
         m_maxInFlight = std::max<size_t>(64, n * 4);
     }
 
     void stopHelpers()
     {
-        {
-            std::lock_guard lock(m_shared.mutex);
-            m_shared.noMoreWork = true;
-        }
-        m_shared.workAvailable.notify_all();
-        for (auto &t : m_threads)
-            t.join();
-        m_threads.clear();
         // Results that came in after the last wait.
-        for (Task *t : m_shared.finished)
-            complete(std::unique_ptr<Task>(t));
-        m_shared.finished.clear();
+        for (auto &job : m_pool->finish())
+            complete(asTask(std::move(job)));
     }
 
     void reportProgress()
@@ -317,7 +249,7 @@ private:
         if (m_msg.major(m_archive.path(), percent))
             cancel();
         if (!m_running.empty()) {
-            Task *t = m_running.front();
+            const auto *t = static_cast<const Task *>(m_running.front());
             const CentralEntry &e = m_archive.directory().entries[t->index];
             // 100 is reported once, when the entry is done.
             const int itemPercent =
@@ -330,27 +262,16 @@ private:
     // Waits for helper results or progress and handles them on this thread.
     void waitAndCollect()
     {
-        std::vector<Task *> done;
-        {
-            std::unique_lock lock(m_shared.mutex);
-            m_shared.wakeAt = std::clamp<size_t>(m_running.size() / 4, 1, 16);
-            m_shared.mainWaiting = true;
-            m_shared.eventsAvailable.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return m_shared.finished.size() >= m_shared.wakeAt || m_shared.progressed ||
-                       m_shared.finished.size() == m_running.size();
-            });
-            m_shared.mainWaiting = false;
-            done.swap(m_shared.finished);
-            m_shared.progressed = false;
-        }
+        std::vector<std::unique_ptr<PoolJob>> done = m_pool->collect(
+            std::clamp<size_t>(m_running.size() / 4, 1, 16), std::chrono::milliseconds(100));
         reportProgress();
         // The calling thread is a thread of the operation too: it stops at the gate with the
         // helpers (which stop at their own next progress point).
         if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
             cancel();
-        for (Task *t : done) {
-            m_running.erase(std::find(m_running.begin(), m_running.end(), t));
-            complete(std::unique_ptr<Task>(t));
+        for (auto &job : done) {
+            m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+            complete(asTask(std::move(job)));
         }
     }
 
@@ -363,18 +284,11 @@ private:
                 std::unique_ptr<Task> task = prepare(m_selected[next++]);
                 if (!task)
                     continue;
-                Task *raw = task.release();
-                m_running.push_back(raw);
-                bool wake = false;
-                {
-                    std::lock_guard lock(m_shared.mutex);
-                    m_shared.queue.push_back(raw);
-                    wake = m_shared.idleHelpers > 0;
-                }
-                if (wake)
-                    m_shared.workAvailable.notify_one();
+                const size_t index = task->index;
+                m_running.push_back(task.get());
+                m_pool->submit(std::move(task));
                 if (m_msg.minor((m_test ? "Testing: " : "Extract: ") +
-                                    m_archive.directory().entries[raw->index].name,
+                                    m_archive.directory().entries[index].name,
                                 0))
                     cancel();
             }
@@ -383,12 +297,8 @@ private:
         }
         if (m_cancelled) {
             // Queued tasks are dropped; running ones stop at their next progress point.
-            std::lock_guard lock(m_shared.mutex);
-            for (Task *t : m_shared.queue) {
-                m_running.erase(std::find(m_running.begin(), m_running.end(), t));
-                delete t;
-            }
-            m_shared.queue.clear();
+            for (auto &job : m_pool->takeQueued([](const PoolJob &) { return true; }))
+                m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
         }
         while (!m_running.empty())
             waitAndCollect();
@@ -409,11 +319,12 @@ private:
     std::set<std::string> m_inFlight;
     mode_t m_umask = 022;
     HelperShared m_shared;
-    std::vector<std::unique_ptr<Helper>> m_helpers;
-    std::vector<std::thread> m_threads;
-    std::vector<Task *> m_running;
+    // The tasks in the pool, in the order they were handed over (observed, owned by the pool).
+    std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;
     bool m_cancelled = false;
+    // Last: its helpers end before anything they use goes.
+    std::unique_ptr<WorkerPool> m_pool;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"
+#include "platform/ziplib/common/workerpool.h"
 #include "platform/ziplib/unzip/destination.h"
 
 #include <sys/types.h>
@@ -16,7 +17,7 @@ namespace hb::ziplib {
 
 enum class TaskKind { Test, File, Link };
 
-struct Task
+struct Task : PoolJob
 {
     size_t index = 0;
     TaskKind kind = TaskKind::Test;

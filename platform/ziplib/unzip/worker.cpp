@@ -16,8 +16,8 @@ constexpr uint64_t kProgressStep = 64 * 1024;
 class ProgressCount : public Sink
 {
 public:
-    ProgressCount(Task &task, HelperShared &shared, EntryWorker &worker)
-        : m_task(task), m_shared(shared), m_worker(worker)
+    ProgressCount(Task &task, HelperShared &shared, WorkerPool &pool)
+        : m_task(task), m_shared(shared), m_pool(pool)
     {
     }
     bool write(const unsigned char *data, size_t size) override
@@ -27,17 +27,9 @@ public:
         m_sinceGate += size;
         if (m_sinceGate >= kProgressStep) {
             m_sinceGate = 0;
-            if ((before + size) / kProgressStep != before / kProgressStep) {
-                bool wake = false;
-                {
-                    std::lock_guard lock(m_shared.mutex);
-                    m_shared.progressed = true;
-                    wake = m_shared.mainWaiting;
-                }
-                if (wake)
-                    m_shared.eventsAvailable.notify_one();
-            }
-            if (!m_worker.passGate())
+            if ((before + size) / kProgressStep != before / kProgressStep)
+                m_pool.nudge();
+            if (!m_pool.passGate())
                 return false;
         }
         return Sink::write(data, size);
@@ -46,26 +38,20 @@ public:
 private:
     Task &m_task;
     HelperShared &m_shared;
-    EntryWorker &m_worker;
+    WorkerPool &m_pool;
     uint64_t m_sinceGate = 0;
 };
 
 } // namespace
 
-bool EntryWorker::passGate()
+void EntryWorker::run(PoolJob &job, WorkerPool &pool)
 {
-    if (m_shared.stop.load(std::memory_order_relaxed))
-        return false;
-    if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate)) {
-        m_shared.stop = true;
-        return false;
-    }
-    return !m_shared.stop.load(std::memory_order_relaxed);
+    process(static_cast<Task &>(job), pool);
 }
 
-void EntryWorker::process(Task &t)
+void EntryWorker::process(Task &t, WorkerPool &pool)
 {
-    if (!passGate()) {
+    if (!pool.passGate()) {
         t.code = HB_ZE_ABORT;
         return;
     }
@@ -123,14 +109,14 @@ void EntryWorker::process(Task &t)
             return;
         }
     }
-    std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, *this);
+    std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, pool);
     if (t.kind == TaskKind::File)
         sink = std::make_unique<FileOutput>(std::move(sink), file.fd(), t.displayName);
     else if (t.kind == TaskKind::Link)
         sink = std::make_unique<LinkTargetOutput>(std::move(sink), &t.linkTarget, e.name);
     SizeAndCrcCheck check(std::move(sink), e);
 
-    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, m_shared.stop))
+    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, pool.stopFlag()))
         t.fail(de);
 
     if (t.kind == TaskKind::File) {
