@@ -143,29 +143,25 @@ bool Decisions::decide(const CentralEntry &e, const FolderRef &folder, std::stri
     }
 }
 
-bool Decisions::passwordFor(size_t index, std::string *password)
+bool Decisions::openEncrypted(size_t index, uint64_t limit, std::unique_ptr<Source> *decrypted)
 {
     const CentralEntry &e = m_archive.directory().entries[index];
-    if (!m_zip) {
-        ZipError ze;
-        m_zip = m_archive.openLibzip(&ze);
-        if (!m_zip) {
-            m_failures.note(ze);
-            return false;
-        }
+    uint64_t dataStart = 0;
+    if (ZipError le =
+            locateEntryData(m_archive.fd(), m_archive.directory(), e, limit, &dataStart)) {
+        m_failures.note(le.code, le.text + ": " + e.name, le.sysErrno);
+        return false;
     }
     std::string candidate = m_goodPassword.empty() ? m_password : m_goodPassword;
     for (int attempt = 0;; ++attempt) {
         bool wrong = false;
-        std::string reason;
-        ZipFileHandle zf = openEncryptedRaw(m_zip.get(), index, candidate, &wrong, &reason);
-        if (zf) {
+        ZipError oe = openDecrypted(m_archive.fd(), e, dataStart, candidate, decrypted, &wrong);
+        if (!oe) {
             m_goodPassword = candidate;
-            *password = candidate;
             return true;
         }
         if (!wrong) {
-            m_failures.note(HB_ZE_FORM, reason + ": " + e.name, 0);
+            m_failures.note(oe);
             return false;
         }
         if (m_noMorePrompts || attempt >= 3) {

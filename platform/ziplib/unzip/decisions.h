@@ -7,11 +7,13 @@
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/names.h"
 #include "platform/ziplib/unzip/archive.h"
+#include "platform/ziplib/unzip/decoding.h"
 #include "platform/ziplib/unzip/destination.h"
 #include "platform/ziplib/unzip/task.h"
 
 #include <sys/types.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,8 +50,9 @@ public:
     bool decide(const CentralEntry &e, const FolderRef &folder, std::string *name,
                 const std::string &shown, bool *replaces, const std::set<std::string> &inFlight);
 
-    // The password for an encrypted entry: the given one, the last one that worked, or asked.
-    bool passwordFor(size_t index, std::string *password);
+    // Opens an encrypted entry (whose data must end before limit) with the given password, the
+    // last one that worked, or one asked for.
+    bool openEncrypted(size_t index, uint64_t limit, std::unique_ptr<Source> *decrypted);
 
 private:
     std::string renamed(const FolderRef &folder, const std::string &name,
@@ -63,7 +66,6 @@ private:
     int m_allAnswer = 0;
     std::string m_password, m_goodPassword;
     bool m_noMorePrompts = false;
-    ZipHandle m_zip;
     DosNamer m_dos;
 };
 

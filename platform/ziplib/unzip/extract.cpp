@@ -15,8 +15,7 @@
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
 // (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
 // out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
-// H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry; the
-// same again per helper that decrypts, for its own libzip handle).
+// H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry).
 #include "platform/ziplib/unzip/extract.h"
 
 #include "platform/ziplib/common/messenger.h"
@@ -134,7 +133,7 @@ private:
         task->limit = m_limits[index];
         task->mtime = e.mtime();
         task->displayName = e.name;
-        if (e.encrypted() && !m_decisions.passwordFor(index, &task->password))
+        if (e.encrypted() && !m_decisions.openEncrypted(index, task->limit, &task->decrypted))
             return nullptr;
         if (m_test) {
             if (e.isFolder())

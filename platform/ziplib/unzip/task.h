@@ -5,12 +5,14 @@
 
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/workerpool.h"
+#include "platform/ziplib/unzip/decoding.h"
 #include "platform/ziplib/unzip/destination.h"
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace hb::ziplib {
@@ -22,7 +24,9 @@ struct Task : PoolJob
     size_t index = 0;
     TaskKind kind = TaskKind::Test;
     uint64_t limit = 0; // where the next entry or the directory starts
-    std::string password;
+    // An encrypted entry's data, decrypted: opened, and the password checked, on the calling
+    // thread.
+    std::unique_ptr<Source> decrypted;
     FolderRef folder;
     std::string finalName;
     bool replaces = false; // an existing file is replaced: write beside it, then rename

@@ -3,7 +3,6 @@
 
 #include "platform/ziplib/unzip/destination.h"
 
-#include <limits>
 #include <memory>
 
 namespace hb::ziplib {
@@ -62,42 +61,15 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
                "compression method " + std::to_string(method) + " not supported: " + e.name);
         return;
     }
-    uint64_t dataStart = 0;
-    if (ZipError le =
-            locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart)) {
-        t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
-        return;
-    }
-
-    // The stored bytes, decrypted when the entry is encrypted.
-    std::unique_ptr<Source> source;
-    if (e.encrypted()) {
-        if (!m_zip) {
-            ZipError ze;
-            m_zip = m_archive.openLibzip(&ze);
-            if (!m_zip) {
-                t.fail(ze);
-                return;
-            }
-        }
-        bool wrong = false;
-        std::string reason;
-        ZipFileHandle zf = openEncryptedRaw(m_zip.get(), t.index, t.password, &wrong, &reason);
-        if (!zf) {
-            t.fail(wrong ? HB_ZE_OPEN : HB_ZE_FORM,
-                   (wrong ? "wrong password for " : reason + ": ") + e.name);
+    // The stored bytes; an encrypted entry comes decrypted.
+    std::unique_ptr<Source> source = std::move(t.decrypted);
+    if (!source) {
+        uint64_t dataStart = 0;
+        if (ZipError le =
+                locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart)) {
+            t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
             return;
         }
-        // libzip checks the CRC of stored entries even in raw reads, and AE-2 entries carry
-        // none: such an entry is read to its size and no further, and its authentication code
-        // is checked here.
-        const bool storedAes2 = method == 0 && e.aesVersion == 2;
-        source = std::make_unique<LibzipDecrypted>(
-            std::move(zf), storedAes2 ? e.size : std::numeric_limits<uint64_t>::max(), e.name);
-        if (storedAes2)
-            source = std::make_unique<AesAuthentication>(std::move(source), m_archive.fd(),
-                                                         dataStart, e, t.password);
-    } else {
         source = std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
     }
 

@@ -40,7 +40,6 @@ private:
     const Archive &m_archive;
     HelperShared &m_shared;
     mode_t m_umask;
-    ZipHandle m_zip;
     EntryDecoder m_decoder;
 };
 
