@@ -29,7 +29,6 @@ Decisions::Decisions(HbZipCommand *cmd, Messenger &msg, FailureLog &failures,
                      const Archive &archive)
     : m_cmd(cmd), m_msg(msg), m_failures(failures), m_archive(archive)
 {
-    m_password = cmd->lpszEncryptCode ? cmd->lpszEncryptCode : "";
     m_action = cmd->action ? cmd->action : uint32_t(HB_ACTION_EXTRACT_ALL);
     m_overwrite = cmd->overwrite ? cmd->overwrite : uint32_t(HB_OVERWRITE_NEVER);
 }
@@ -140,43 +139,6 @@ bool Decisions::decide(const CentralEntry &e, const FolderRef &folder, std::stri
         return true;
     default:
         return false;
-    }
-}
-
-bool Decisions::openEncrypted(size_t index, uint64_t limit, std::unique_ptr<Source> *decrypted)
-{
-    const CentralEntry &e = m_archive.directory().entries[index];
-    uint64_t dataStart = 0;
-    if (ZipError le =
-            locateEntryData(m_archive.fd(), m_archive.directory(), e, limit, &dataStart)) {
-        m_failures.note(le.code, le.text + ": " + e.name, le.sysErrno);
-        return false;
-    }
-    std::string candidate = m_goodPassword.empty() ? m_password : m_goodPassword;
-    for (int attempt = 0;; ++attempt) {
-        bool wrong = false;
-        ZipError oe = openDecrypted(m_archive.fd(), e, dataStart, candidate, decrypted, &wrong);
-        if (!oe) {
-            m_goodPassword = candidate;
-            return true;
-        }
-        if (!wrong) {
-            m_failures.note(oe);
-            return false;
-        }
-        if (m_noMorePrompts || attempt >= 3) {
-            m_failures.note(HB_ZE_OPEN, "wrong password for " + e.name + "; not extracted", 0);
-            return false;
-        }
-        std::string typed;
-        const int answer = m_msg.send(HB_MSG_PASSWORD, HB_BOX_PASSWORD, int64_t(index), attempt,
-                                      "Enter password for " + e.name, &typed);
-        if (answer != HB_ID_OK) {
-            m_noMorePrompts = true;
-            m_failures.note(HB_ZE_OPEN, "wrong password for " + e.name + "; not extracted", 0);
-            return false;
-        }
-        candidate = typed;
     }
 }
 

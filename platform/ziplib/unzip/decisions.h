@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What an extraction does with each entry, decided on the calling thread: which entries the items
 // select, where an entry goes, whether it is written (action x overwrite setting x the file that
-// is there), the overwrite and password questions, and the name a renamed file gets.
+// is there), the overwrite question, and the name a renamed file gets. The password question is
+// in passwords.h.
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/names.h"
 #include "platform/ziplib/unzip/archive.h"
-#include "platform/ziplib/unzip/decoding.h"
 #include "platform/ziplib/unzip/destination.h"
 #include "platform/ziplib/unzip/task.h"
 
 #include <sys/types.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,10 +49,6 @@ public:
     bool decide(const CentralEntry &e, const FolderRef &folder, std::string *name,
                 const std::string &shown, bool *replaces, const std::set<std::string> &inFlight);
 
-    // Opens an encrypted entry (whose data must end before limit) with the given password, the
-    // last one that worked, or one asked for.
-    bool openEncrypted(size_t index, uint64_t limit, std::unique_ptr<Source> *decrypted);
-
 private:
     std::string renamed(const FolderRef &folder, const std::string &name,
                         const std::set<std::string> &inFlight);
@@ -64,8 +59,6 @@ private:
     const Archive &m_archive;
     uint32_t m_action = 1, m_overwrite = 1;
     int m_allAnswer = 0;
-    std::string m_password, m_goodPassword;
-    bool m_noMorePrompts = false;
     DosNamer m_dos;
 };
 

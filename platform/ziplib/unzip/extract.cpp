@@ -22,6 +22,7 @@
 #include "platform/ziplib/unzip/archive.h"
 #include "platform/ziplib/unzip/decisions.h"
 #include "platform/ziplib/unzip/destination.h"
+#include "platform/ziplib/unzip/passwords.h"
 #include "platform/ziplib/unzip/task.h"
 #include "platform/ziplib/unzip/worker.h"
 
@@ -49,7 +50,8 @@ class Run
 {
 public:
     explicit Run(HbZipCommand *cmd)
-        : m_cmd(cmd), m_msg(cmd), m_failures(m_msg), m_decisions(cmd, m_msg, m_failures, m_archive)
+        : m_cmd(cmd), m_msg(cmd), m_failures(m_msg), m_decisions(cmd, m_msg, m_failures, m_archive),
+          m_passwords(cmd, m_msg, m_failures, m_archive)
     {
     }
 
@@ -94,6 +96,7 @@ public:
         stopHelpers();
         if (!m_cancelled)
             m_destination.restoreFolderTimes();
+        m_passwords.reportSkipped();
 
         if (m_test && !m_cancelled)
             m_msg.info(HB_MSG_INFO,
@@ -133,8 +136,20 @@ private:
         task->limit = m_limits[index];
         task->mtime = e.mtime();
         task->displayName = e.name;
-        if (e.encrypted() && !m_decisions.openEncrypted(index, task->limit, &task->decrypted))
-            return nullptr;
+        if (e.encrypted()) {
+            if (m_passwords.skipping()) {
+                m_passwords.skip();
+                return nullptr;
+            }
+            // With no password known yet the question comes at once; else the helper tries the
+            // known ones (deriving AES keys is the costly part, done there in parallel).
+            if (m_passwords.known().empty()) {
+                if (!m_passwords.open(index, task->limit, {}, &task->decrypted))
+                    return nullptr;
+            } else {
+                task->passwords = m_passwords.known();
+            }
+        }
         if (m_test) {
             if (e.isFolder())
                 return nullptr;
@@ -191,8 +206,25 @@ private:
     void complete(std::unique_ptr<Task> t)
     {
         const CentralEntry &e = m_archive.directory().entries[t->index];
+        if (t->wrongPassword) {
+            // None of the run's passwords opened the entry: asked here, then handed over again.
+            // Not opened, it is skipped or failed (reported by open()).
+            t->wrongPassword = false;
+            if (!m_cancelled && !m_finishing &&
+                m_passwords.open(t->index, t->limit, t->passwords, &t->decrypted)) {
+                t->passwords.clear();
+                m_running.push_back(t.get());
+                m_pool->submit(std::move(t));
+                return;
+            }
+            if (t->folder)
+                m_inFlight.erase(t->folder->key + t->finalName);
+            return;
+        }
         if (t->folder)
             m_inFlight.erase(t->folder->key + t->finalName);
+        if (!t->passwordUsed.empty())
+            m_passwords.worked(t->passwordUsed);
         if (t->code == HB_ZE_ABORT) {
             m_cancelled = true;
             return;
@@ -235,6 +267,7 @@ private:
 
     void stopHelpers()
     {
+        m_finishing = true;
         // Results that came in after the last wait.
         for (auto &job : m_pool->finish())
             complete(asTask(std::move(job)));
@@ -310,6 +343,7 @@ private:
     FailureLog m_failures;
     Archive m_archive;
     Decisions m_decisions;
+    Passwords m_passwords;
     Destination m_destination;
     bool m_test = false;
     std::vector<size_t> m_selected;
@@ -322,6 +356,7 @@ private:
     std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;
     bool m_cancelled = false;
+    bool m_finishing = false;
     // Last: its helpers end before anything they use goes.
     std::unique_ptr<WorkerPool> m_pool;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hb::ziplib {
 
@@ -24,9 +25,12 @@ struct Task : PoolJob
     size_t index = 0;
     TaskKind kind = TaskKind::Test;
     uint64_t limit = 0; // where the next entry or the directory starts
-    // An encrypted entry's data, decrypted: opened, and the password checked, on the calling
-    // thread.
+    // An encrypted entry comes with its data opened and decrypted, or with the run's passwords,
+    // which the helper tries. None fitting, it comes back with wrongPassword set.
     std::unique_ptr<Source> decrypted;
+    std::vector<std::string> passwords;
+    std::string passwordUsed;
+    bool wrongPassword = false;
     FolderRef folder;
     std::string finalName;
     bool replaces = false; // an existing file is replaced: write beside it, then rename
@@ -70,6 +74,12 @@ public:
     void note(const ZipError &e, bool asWarning = false)
     {
         note(e.code, e.text, e.sysErrno, asWarning);
+    }
+    // One message for the same failure of several entries.
+    void noteEntries(size_t entries, int code, const std::string &text)
+    {
+        note(code, text, 0);
+        m_count += entries - 1;
     }
     int first() const { return m_first; }
     size_t count() const { return m_count; }

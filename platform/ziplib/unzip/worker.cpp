@@ -2,6 +2,7 @@
 #include "platform/ziplib/unzip/worker.h"
 
 #include "platform/ziplib/unzip/destination.h"
+#include "platform/ziplib/unzip/passwords.h"
 
 #include <memory>
 
@@ -61,7 +62,7 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
                "compression method " + std::to_string(method) + " not supported: " + e.name);
         return;
     }
-    // The stored bytes; an encrypted entry comes decrypted.
+    // The stored bytes, decrypted when the entry is encrypted.
     std::unique_ptr<Source> source = std::move(t.decrypted);
     if (!source) {
         uint64_t dataStart = 0;
@@ -70,7 +71,22 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
             t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
             return;
         }
-        source = std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        if (e.encrypted()) {
+            bool wrong = false;
+            ZipError oe = openWithKnownPassword(m_archive.fd(), e, dataStart, t.passwords, &source,
+                                                &t.passwordUsed, &wrong);
+            if (wrong) {
+                t.wrongPassword = true; // back to the calling thread, which asks
+                return;
+            }
+            if (oe) {
+                t.fail(oe);
+                return;
+            }
+        } else {
+            source =
+                std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        }
     }
 
     // Where the plain data goes.

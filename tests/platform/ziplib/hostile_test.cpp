@@ -255,8 +255,8 @@ TEST(ZipHostile, WrongPasswordWritesNothingForThatEntry)
     bool asked = false, told = false;
     for (const auto &m : u.messages) {
         asked = asked || (m.number == HB_MSG_PASSWORD && m.boxType == HB_BOX_PASSWORD);
-        told = told ||
-               (m.number == HB_MSG_ERROR && m.text.find("wrong password") != std::string::npos);
+        told = told || (m.number == HB_MSG_ERROR &&
+                        m.text.find("1 encrypted entry skipped") != std::string::npos);
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
