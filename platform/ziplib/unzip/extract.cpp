@@ -2,14 +2,15 @@
 // Extraction and testing: the run that ties the pieces together.
 //
 // The calling thread walks the selected entries in directory order and makes every decision that
-// may ask the user (password, overwrite: decisions.h), then hands each entry to a small pool of
-// helper threads that read, decode, check and write it (worker.h, decoding.h, destination.h).
-// Callbacks and messages run only on the calling thread, which waits for the helpers' progress
-// and results. Helpers pass the pause gate every 64 KiB.
+// may ask the user (overwrite: decisions.h; password: passwords.h), then hands each file to a
+// small pool of helper threads that read, decode, check and write it (worker.h, decoding.h,
+// destination.h). Folders and links are made by the calling thread itself, in directory order, so
+// every later entry meets them on disk. Callbacks and messages run only on the calling thread,
+// which waits for the helpers' progress and results. Helpers pass the pause gate every 64 KiB.
 //
-// Files never leave the destination: names are checked before use (names.h) and the destination
-// tree is written as destination.h says. A failed, cancelled or damaged entry leaves nothing
-// behind.
+// Files never leave the destination: names are checked before use (names.h), links before they
+// are made (linkcheck.h), and the destination tree is written as destination.h says. A failed,
+// cancelled or damaged entry leaves nothing behind.
 //
 // Memory: each helper holds at most two whole-entry buffers of 8 MiB (entries up to that size
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
@@ -136,22 +137,8 @@ private:
         task->limit = m_limits[index];
         task->mtime = e.mtime();
         task->displayName = e.name;
-        if (e.encrypted()) {
-            if (m_passwords.skipping()) {
-                m_passwords.skip();
-                return nullptr;
-            }
-            // With no password known yet the question comes at once; else the helper tries the
-            // known ones (deriving AES keys is the costly part, done there in parallel).
-            if (m_passwords.known().empty()) {
-                if (!m_passwords.open(index, task->limit, {}, &task->decrypted))
-                    return nullptr;
-            } else {
-                task->passwords = m_passwords.known();
-            }
-        }
         if (m_test) {
-            if (e.isFolder())
+            if (e.isFolder() || !passwordsFor(*task))
                 return nullptr;
             task->kind = TaskKind::Test;
             return task;
@@ -187,20 +174,84 @@ private:
         bool replaces = false;
         if (!m_decisions.decide(e, folder, &name, place.shown, &replaces, m_inFlight))
             return nullptr;
+        if (place.isLink) {
+            makeLink(*task, *folder, name);
+            return nullptr;
+        }
+        if (!passwordsFor(*task))
+            return nullptr;
         task->replaces = replaces;
         task->folder = folder;
         task->finalName = name;
-        if (place.isLink) {
-            task->kind = TaskKind::Link;
-        } else {
-            task->kind = TaskKind::File;
-            if (e.isUnix() && (mode & 0777))
-                task->mode = mode & 0777; // never set-user-ID, set-group-ID or sticky
-            else
-                task->mode = (attributeByte(e) & HB_ATTR_READONLY) ? 0444 : 0666 & ~m_umask;
-        }
+        task->kind = TaskKind::File;
+        if (e.isUnix() && (mode & 0777))
+            task->mode = mode & 0777; // never set-user-ID, set-group-ID or sticky
+        else
+            task->mode = (attributeByte(e) & HB_ATTR_READONLY) ? 0444 : 0666 & ~m_umask;
         m_inFlight.insert(folder->key + name);
         return task;
+    }
+
+    // What a helper needs to open an encrypted entry. With no password known yet the question
+    // comes at once; else the helper tries the known ones (deriving AES keys is the costly part,
+    // done there in parallel). False when the entry is not to be done.
+    bool passwordsFor(Task &task)
+    {
+        if (!m_archive.directory().entries[task.index].encrypted())
+            return true;
+        if (m_passwords.skipping()) {
+            m_passwords.skip();
+            return false;
+        }
+        if (m_passwords.known().empty())
+            return m_passwords.open(task.index, task.limit, {}, &task.decrypted);
+        task.passwords = m_passwords.known();
+        return true;
+    }
+
+    // A link is made at once, in archive order, so that every later entry meets it on disk (its
+    // target is small: it is decoded here).
+    void makeLink(const Task &task, const Folder &folder, const std::string &name)
+    {
+        const CentralEntry &e = m_archive.directory().entries[task.index];
+        std::unique_ptr<Source> source;
+        if (e.encrypted()) {
+            if (m_passwords.skipping()) {
+                m_passwords.skip();
+                return;
+            }
+            if (!m_passwords.open(task.index, task.limit, {}, &source))
+                return;
+        } else {
+            uint64_t dataStart = 0;
+            if (ZipError le = locateEntryData(m_archive.fd(), m_archive.directory(), e, task.limit,
+                                              &dataStart)) {
+                m_failures.note(le.code, le.text + ": " + e.name, le.sysErrno);
+                return;
+            }
+            source =
+                std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        }
+        if (!canDecode(e.realMethod)) {
+            m_failures.note(HB_ZE_COMPERR,
+                            "compression method " + std::to_string(e.realMethod) +
+                                " not supported: " + e.name,
+                            0);
+            return;
+        }
+        std::string target;
+        SizeAndCrcCheck check(std::make_unique<LinkTargetOutput>(nullptr, &target, e.name), e);
+        if (ZipError de = m_linkDecoder.decode(e, *source, check, m_shared.dictionaries,
+                                               m_pool->stopFlag())) {
+            if (de.code == HB_ZE_ABORT)
+                cancel();
+            else
+                m_failures.note(de);
+            return;
+        }
+        m_shared.bytesDone += e.size;
+        if (ZipError le = m_destination.makeLink(folder, name, target, task.displayName))
+            m_failures.note(le, le.code == HB_ZE_FORM);
     }
 
     void complete(std::unique_ptr<Task> t)
@@ -231,14 +282,6 @@ private:
         }
         if (t->code != 0) {
             m_failures.note(t->code, t->error, t->sysErrno);
-            return;
-        }
-        if (t->kind == TaskKind::Link) {
-            // A link is written as a link in its own name, and folders are never opened through
-            // links, so no later entry can write through it.
-            if (ZipError le =
-                    m_destination.makeLink(*t->folder, t->finalName, t->linkTarget, t->displayName))
-                m_failures.note(le, le.code == HB_ZE_FORM);
             return;
         }
         const std::string item = (m_test ? "Testing: " : "Extract: ") + e.name;
@@ -352,6 +395,7 @@ private:
     std::set<std::string> m_inFlight;
     mode_t m_umask = 022;
     HelperShared m_shared;
+    EntryDecoder m_linkDecoder; // links are decoded on this thread
     // The tasks in the pool, in the order they were handed over (observed, owned by the pool).
     std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;

@@ -18,7 +18,7 @@
 
 namespace hb::ziplib {
 
-enum class TaskKind { Test, File, Link };
+enum class TaskKind { Test, File };
 
 struct Task : PoolJob
 {
@@ -42,7 +42,6 @@ struct Task : PoolJob
     int code = 0;
     int sysErrno = 0;
     std::string error;
-    std::string linkTarget;
 
     // Keeps the first failure.
     void fail(int failCode, std::string text, int err = 0)

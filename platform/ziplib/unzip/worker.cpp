@@ -100,8 +100,6 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
     std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, pool);
     if (t.kind == TaskKind::File)
         sink = std::make_unique<FileOutput>(std::move(sink), file.fd(), t.displayName);
-    else if (t.kind == TaskKind::Link)
-        sink = std::make_unique<LinkTargetOutput>(std::move(sink), &t.linkTarget, e.name);
     SizeAndCrcCheck check(std::move(sink), e);
 
     if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, pool.stopFlag()))

@@ -338,7 +338,8 @@ std::vector<std::string> listTree(const std::string &root)
         return out;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root, ec).string();
+        // Lexically: a name that is a link stays the link's name.
+        std::string rel = it->path().lexically_relative(root).string();
         if (it->is_directory(ec) && !it->is_symlink(ec))
             rel += "/";
         out.push_back(rel);
