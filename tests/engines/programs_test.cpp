@@ -836,19 +836,18 @@ TEST_F(Unpacker, PasswordIsAskedOncePerZip)
         EXPECT_EQ(readAll(dest + QStringLiteral("/one.txt")), QStringLiteral("1"));
         EXPECT_EQ(readAll(dest + QStringLiteral("/two.txt")), QStringLiteral("2"));
     }
-    // A wrong answer: asked once, then both entries are skipped and reported.
+    // A wrong answer: asked once, then both entries are skipped and reported in one box.
     {
         const QString dest = work(QStringLiteral("p2"));
         EXPECT_EQ(unpack(QStringList{zip, dest} + items, settings(1, 3), QStringLiteral("OK:wrong"))
                       .exitCode,
                   2);
         const auto b = boxes();
-        ASSERT_EQ(b.size(), 3);
+        ASSERT_EQ(b.size(), 2);
         EXPECT_EQ(b[0].value(QStringLiteral("input")).toString(), QStringLiteral("wrong"));
-        for (int i = 1; i < 3; ++i) {
-            EXPECT_EQ(caption(b[i]), QStringLiteral("Orvanta Unzip"));
-            EXPECT_TRUE(text(b[i]).startsWith(QStringLiteral(" wrong password for"))) << text(b[i]).toStdString();
-        }
+        EXPECT_EQ(caption(b[1]), QStringLiteral("Orvanta Unzip"));
+        EXPECT_TRUE(text(b[1]).startsWith(QStringLiteral(" 2 encrypted entries skipped")))
+            << text(b[1]).toStdString();
         EXPECT_FALSE(QFile::exists(dest + QStringLiteral("/one.txt")));
         EXPECT_FALSE(QFile::exists(dest + QStringLiteral("/two.txt")));
     }
@@ -860,7 +859,8 @@ TEST_F(Unpacker, PasswordIsAskedOncePerZip)
         EXPECT_TRUE(boxes().isEmpty());
         const QString logged = readAll(log);
         EXPECT_TRUE(logged.contains(QStringLiteral("no password in log mode, skipped")));
-        EXPECT_EQ(logged.count(QStringLiteral("wrong password for")), 2) << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("2 encrypted entries skipped")), 1)
+            << logged.toStdString();
     }
 }
 

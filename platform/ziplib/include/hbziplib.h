@@ -23,7 +23,8 @@ extern "C" {
  *
  *   wrong or missing password for an encrypted entry ... HB_ZE_OPEN  (18) "File not found or no
  *                                                         read permission"; nothing is written
- *                                                         for that entry, the others go on
+ *                                                         for that entry, the others go on (see
+ *                                                         "Passwords" below)
  *   CRC mismatch, size mismatch, data that does not decode (extract and test)
  *                                                     ... HB_ZE_TEST  (8)  "ZIP file invalid or
  *                                                         insufficient memory"; the damaged file
@@ -208,6 +209,14 @@ enum HbUnzipOverwrite {
  *                         "  adding: name (deflated 63%)", "deleting: name")
  * The writer's end of a repair is HB_MSG_INFO "recovered N entries, lost 0" (param1 N), or a
  * warning (code 0) "ZIPCORE: recovered N entries, lost M" when entries were lost.
+ *
+ * Passwords (extract and test): every password that opened an entry in the run is tried on each
+ * later encrypted entry, the last one first (lpszEncryptCode before any), and HB_MSG_PASSWORD is
+ * sent only for an entry none of them opens: at most three times for that entry (param2 0, 1,
+ * 2); when no answer fits, the entry fails with "wrong password for <name>; not extracted".
+ * Cancel skips that entry and every later encrypted entry of the zip without another question;
+ * they are reported together in one error (HB_ZE_OPEN) "N encrypted entries skipped: the
+ * password question was cancelled", counted each as a failure of a test.
  */
 enum HbZipMessage {
     HB_MSG_ERROR = 1,

@@ -30,7 +30,6 @@ Decisions::Decisions(HbZipCommand *cmd, Messenger &msg, FailureLog &failures,
                      const Archive &archive)
     : m_cmd(cmd), m_msg(msg), m_failures(failures), m_archive(archive)
 {
-    m_password = cmd->lpszEncryptCode ? cmd->lpszEncryptCode : "";
     m_action = cmd->action ? cmd->action : uint32_t(HB_ACTION_EXTRACT_ALL);
     m_overwrite = cmd->overwrite ? cmd->overwrite : uint32_t(HB_OVERWRITE_NEVER);
 }
@@ -141,47 +140,6 @@ bool Decisions::decide(const CentralEntry &e, const FolderRef &folder, std::stri
         return true;
     default:
         return false;
-    }
-}
-
-bool Decisions::passwordFor(size_t index, std::string *password)
-{
-    const CentralEntry &e = m_archive.directory().entries[index];
-    if (!m_zip) {
-        ZipError ze;
-        m_zip = m_archive.openLibzip(&ze);
-        if (!m_zip) {
-            m_failures.note(ze);
-            return false;
-        }
-    }
-    std::string candidate = m_goodPassword.empty() ? m_password : m_goodPassword;
-    for (int attempt = 0;; ++attempt) {
-        bool wrong = false;
-        std::string reason;
-        ZipFileHandle zf = openEncryptedRaw(m_zip.get(), index, candidate, &wrong, &reason);
-        if (zf) {
-            m_goodPassword = candidate;
-            *password = candidate;
-            return true;
-        }
-        if (!wrong) {
-            m_failures.note(HB_ZE_FORM, reason + ": " + e.name, 0);
-            return false;
-        }
-        if (m_noMorePrompts || attempt >= 3) {
-            m_failures.note(HB_ZE_OPEN, "wrong password for " + e.name + "; not extracted", 0);
-            return false;
-        }
-        std::string typed;
-        const int answer = m_msg.send(HB_MSG_PASSWORD, HB_BOX_PASSWORD, int64_t(index), attempt,
-                                      "Enter password for " + e.name, &typed);
-        if (answer != HB_ID_OK) {
-            m_noMorePrompts = true;
-            m_failures.note(HB_ZE_OPEN, "wrong password for " + e.name + "; not extracted", 0);
-            return false;
-        }
-        candidate = typed;
     }
 }
 

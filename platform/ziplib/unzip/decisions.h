@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What an extraction does with each entry, decided on the calling thread: which entries the items
 // select, where an entry goes, whether it is written (action x overwrite setting x the file that
-// is there), the overwrite and password questions, and the name a renamed file gets.
+// is there), the overwrite question, and the name a renamed file gets. The password question is
+// in passwords.h.
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"
@@ -57,9 +58,6 @@ public:
     bool decide(const CentralEntry &e, const FolderRef &folder, std::string *name,
                 const std::string &shown, bool *replaces, const std::set<std::string> &inFlight);
 
-    // The password for an encrypted entry: the given one, the last one that worked, or asked.
-    bool passwordFor(size_t index, std::string *password);
-
 private:
     std::string renamed(const FolderRef &folder, const std::string &name,
                         const std::set<std::string> &inFlight);
@@ -70,9 +68,6 @@ private:
     const Archive &m_archive;
     uint32_t m_action = 1, m_overwrite = 1;
     int m_allAnswer = 0;
-    std::string m_password, m_goodPassword;
-    bool m_noMorePrompts = false;
-    ZipHandle m_zip;
     DosNamer m_dos;
 };
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ziplib/unzip/decoding.h"
 
-#include "platform/ziplib/common/aesauth.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 namespace hb::ziplib {
@@ -61,32 +61,125 @@ ZipError StoredBytes::failure() const
     return {HB_ZE_READ, m_errno, "cannot read " + m_name};
 }
 
-long LibzipDecrypted::read(unsigned char *buffer, size_t size)
+namespace {
+
+// Reads exactly size bytes; false when the source fails or ends first (*ended tells which).
+bool readExactly(Source &source, unsigned char *buffer, size_t size, bool *ended)
 {
-    size = size_t(std::min<uint64_t>(size, m_left));
-    if (size == 0)
-        return 0;
-    const long n = readRaw(m_file.get(), buffer, size);
+    *ended = false;
+    for (size_t got = 0; got < size;) {
+        const long n = source.read(buffer + got, size - got);
+        if (n <= 0) {
+            *ended = n == 0;
+            return false;
+        }
+        got += size_t(n);
+    }
+    return true;
+}
+
+ZipError tooShort(const std::string &name)
+{
+    return {HB_ZE_FORM, 0, "encrypted data shorter than its encryption header: " + name};
+}
+
+} // namespace
+
+ZipError PkwareDecryption::start(const CentralEntry &e, bool *wrongPassword)
+{
+    *wrongPassword = false;
+    unsigned char header[core::PkwareCipher::kHeaderSize];
+    bool ended = false;
+    if (!readExactly(*m_inner, header, sizeof header, &ended))
+        return ended ? tooShort(e.name) : m_inner->failure();
+    m_cipher.decrypt(header, sizeof header);
+    const unsigned char check = header[sizeof header - 1];
+    if (check != uint8_t(e.crc >> 24) && check != uint8_t(e.dosTime >> 8)) {
+        *wrongPassword = true;
+        return {HB_ZE_OPEN, 0, "wrong password for " + e.name};
+    }
+    return {};
+}
+
+long PkwareDecryption::read(unsigned char *buffer, size_t size)
+{
+    const long n = m_inner->read(buffer, size);
     if (n > 0)
-        m_left -= uint64_t(n);
+        m_cipher.decrypt(buffer, size_t(n));
     return n;
 }
 
-ZipError LibzipDecrypted::failure() const
+ZipError AesDecryption::start(const CentralEntry &e, std::string_view password, bool *wrongPassword)
 {
-    return {HB_ZE_TEST, 0, "data damaged or wrong password: " + m_name};
+    using Aes = core::WinZipAesDecryptor;
+    *wrongPassword = false;
+    m_name = e.name;
+    const size_t saltSize = Aes::saltSize(e.aesStrength);
+    if (e.aesVersion == 0 || saltSize == 0)
+        return {HB_ZE_FORM, 0, "unknown AES encryption: " + e.name};
+    if (m_inner->remaining() < saltSize + Aes::kVerifierSize + Aes::kCodeSize)
+        return tooShort(e.name);
+    unsigned char head[16 + Aes::kVerifierSize];
+    bool ended = false;
+    if (!readExactly(*m_inner, head, saltSize + Aes::kVerifierSize, &ended))
+        return ended ? tooShort(e.name) : m_inner->failure();
+    if (!m_aes.start(password, e.aesStrength, head, head + saltSize)) {
+        *wrongPassword = true;
+        return {HB_ZE_OPEN, 0, "wrong password for " + e.name};
+    }
+    m_dataLeft = m_inner->remaining() - Aes::kCodeSize;
+    return {};
 }
 
-ZipError AesAuthentication::finish()
+long AesDecryption::read(unsigned char *buffer, size_t size)
 {
-    if (ZipError e = Source::finish())
-        return e;
-    const AesCheck check = checkAesAuthentication(m_fd, m_dataStart, m_entry.compressedSize,
-                                                  m_entry.aesStrength, m_password);
-    if (check == AesCheck::ReadError)
-        return {HB_ZE_READ, errno, "cannot read " + m_entry.name};
-    if (check != AesCheck::Match)
-        return {HB_ZE_TEST, 0, "authentication code mismatch (data damaged): " + m_entry.name};
+    size = size_t(std::min<uint64_t>(size, m_dataLeft));
+    if (size == 0)
+        return 0;
+    const long n = m_inner->read(buffer, size);
+    if (n > 0) {
+        m_aes.decrypt(buffer, size_t(n));
+        m_dataLeft -= uint64_t(n);
+    }
+    return n;
+}
+
+ZipError AesDecryption::finish()
+{
+    // The code covers all of the data, also what a decoder whose stream has an end mark left.
+    unsigned char rest[4096];
+    long n = 1;
+    while (m_dataLeft > 0 && (n = read(rest, sizeof rest)) > 0) {
+    }
+    unsigned char code[core::WinZipAesDecryptor::kCodeSize];
+    bool ended = n == 0;
+    if (m_dataLeft > 0 || !readExactly(*m_inner, code, sizeof code, &ended))
+        return ended ? tooShort(m_name) : m_inner->failure();
+    if (!m_aes.authentic(code))
+        return {HB_ZE_TEST, 0, "authentication code mismatch (data damaged): " + m_name};
+    return Source::finish();
+}
+
+ZipError openDecrypted(int fd, const CentralEntry &e, uint64_t dataStart,
+                       const std::string &password, std::unique_ptr<Source> *out,
+                       bool *wrongPassword)
+{
+    *wrongPassword = false;
+    // Bit 6: PKWARE's strong encryption, which no open description covers.
+    if (e.flags & 0x40)
+        return {HB_ZE_FORM, 0, "encryption method not supported: " + e.name};
+    auto stored = std::make_unique<StoredBytes>(fd, dataStart, e.compressedSize, e.name);
+    if (e.method == 99) {
+        auto aes = std::make_unique<AesDecryption>(std::move(stored));
+        if (ZipError err = aes->start(e, password, wrongPassword))
+            return err;
+        *out = std::move(aes);
+        return {};
+    }
+    auto pkware = std::make_unique<PkwareDecryption>(std::move(stored), password);
+    if (ZipError err = pkware->start(e, wrongPassword))
+        return err;
+    *out = std::move(pkware);
     return {};
 }
 
@@ -166,7 +259,9 @@ ZipError LinkTargetOutput::failure() const
 uint64_t DictionaryBudget::take(uint64_t amount, const std::atomic<bool> &stop)
 {
     std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_left >= amount || stop.load(); });
+    // The stop flag is not announced: it is looked at every 100 ms.
+    while (m_left < amount && !stop.load())
+        m_freed.wait_for(lock, std::chrono::milliseconds(100));
     if (m_left < amount)
         return 0; // stopping anyway
     m_left -= amount;
@@ -190,10 +285,10 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
     const int method = e.realMethod;
     std::string detail;
     DecodeStatus status;
-    const bool whole =
-        !e.encrypted() && method == 8 && e.size <= kWholeLimit && e.compressedSize <= kWholeLimit;
+    // Deflate data of up to 8 MiB is read whole and inflated in one call.
+    const bool whole = method == 8 && e.size <= kWholeLimit && source.remaining() <= kWholeLimit;
     if (whole) {
-        m_in.resize(size_t(e.compressedSize));
+        m_in.resize(size_t(source.remaining()));
         m_out.resize(size_t(e.size));
         size_t got = 0;
         long n = 1;

@@ -2,14 +2,15 @@
 // The decoding of one entry, as layers. Its stored bytes are read from the archive and, for an
 // encrypted entry, decrypted: sources, pulled by the decoder. The decoder pushes the plain data
 // through sinks: the size and CRC check, then the output and the progress count. Each layer
-// answers the calls that concern it and passes the others to the next one: read(), finish()
-// (the checks that need the whole stream, after its end) and failure() (what made the last call
-// fail).
+// answers the calls that concern it and passes the others to the next one: read(), remaining()
+// (the bytes still to come), finish() (the checks that need the whole stream, after its end) and
+// failure() (what made the last call fail).
 #pragma once
 
+#include "platform/core/pkwarecipher.h"
+#include "platform/core/winzipaes.h"
 #include "platform/ziplib/codecs/decoders.h"
 #include "platform/ziplib/common/zipformat.h"
-#include "platform/ziplib/unzip/archive.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hb::ziplib {
@@ -32,6 +34,7 @@ public:
 
     // Up to size bytes; 0 at the end, -1 on a failure that failure() describes.
     virtual long read(unsigned char *buffer, size_t size) { return m_inner->read(buffer, size); }
+    virtual uint64_t remaining() const { return m_inner->remaining(); }
     virtual ZipError finish() { return m_inner ? m_inner->finish() : ZipError{}; }
     virtual ZipError failure() const { return m_inner ? m_inner->failure() : ZipError{}; }
 
@@ -48,6 +51,7 @@ public:
     {
     }
     long read(unsigned char *buffer, size_t size) override;
+    uint64_t remaining() const override { return m_left; }
     ZipError failure() const override;
 
 private:
@@ -57,42 +61,48 @@ private:
     std::string m_name;
 };
 
-// An encrypted entry's data as libzip decrypts it (still compressed), at most limit bytes.
-class LibzipDecrypted : public Source
+// An entry under traditional PKWARE encryption: a 12-byte header that checks the password, then
+// the data.
+class PkwareDecryption : public Source
 {
 public:
-    LibzipDecrypted(ZipFileHandle file, uint64_t limit, std::string name)
-        : m_file(std::move(file)), m_left(limit), m_name(std::move(name))
+    PkwareDecryption(std::unique_ptr<Source> inner, std::string_view password)
+        : Source(std::move(inner)), m_cipher(password)
     {
     }
+    // Reads and checks the header: its last byte is the high byte of the entry's CRC or, as
+    // writers that put the CRC after the data make it, of its time. Both are taken, as other
+    // readers do: one wrong password in 128 passes here and fails the CRC check later.
+    ZipError start(const CentralEntry &entry, bool *wrongPassword);
     long read(unsigned char *buffer, size_t size) override;
-    ZipError failure() const override;
 
 private:
-    ZipFileHandle m_file;
-    uint64_t m_left;
-    std::string m_name;
+    core::PkwareCipher m_cipher;
 };
 
-// Checks the authentication code of a stored AE-2 entry after its end: such an entry carries no
-// CRC, and libzip reports a wrong code of it exactly as the CRC error it cannot help finding.
-class AesAuthentication : public Source
+// An entry under WinZip AES encryption: salt and password verifier, the data, the authentication
+// code, which finish() checks.
+class AesDecryption : public Source
 {
 public:
-    AesAuthentication(std::unique_ptr<Source> inner, int fd, uint64_t dataStart,
-                      const CentralEntry &entry, std::string password)
-        : Source(std::move(inner)), m_fd(fd), m_dataStart(dataStart), m_entry(entry),
-          m_password(std::move(password))
-    {
-    }
+    explicit AesDecryption(std::unique_ptr<Source> inner) : Source(std::move(inner)) {}
+    ZipError start(const CentralEntry &entry, std::string_view password, bool *wrongPassword);
+    long read(unsigned char *buffer, size_t size) override;
+    uint64_t remaining() const override { return m_dataLeft; }
     ZipError finish() override;
 
 private:
-    int m_fd;
-    uint64_t m_dataStart;
-    const CentralEntry &m_entry;
-    std::string m_password;
+    core::WinZipAesDecryptor m_aes;
+    uint64_t m_dataLeft = 0;
+    std::string m_name;
 };
+
+// The stored bytes of an encrypted entry, decrypted with password, for the decoder: its
+// encryption header is read and checked. *wrongPassword tells a password that does not fit
+// from other failures.
+ZipError openDecrypted(int fd, const CentralEntry &entry, uint64_t dataStart,
+                       const std::string &password, std::unique_ptr<Source> *out,
+                       bool *wrongPassword);
 
 class Sink
 {

@@ -2,6 +2,7 @@
 #include "platform/ziplib/unzip/destination.h"
 
 #include "platform/ziplib/include/hbziplib.h"
+#include "platform/ziplib/unzip/linkcheck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,24 +148,24 @@ void Destination::restoreFolderTimes()
 ZipError Destination::makeLink(const Folder &folder, const std::string &name,
                                const std::string &target, const std::string &shown)
 {
-    bool safe = !target.empty() && target.front() != '/' && target.find('\0') == std::string::npos;
-    long depth = 0;
-    for (char c : folder.key)
-        depth += c == '/';
-    size_t start = 0;
-    while (safe && start <= target.size()) {
-        size_t end = target.find('/', start);
-        if (end == std::string::npos)
-            end = target.size();
-        const std::string part = target.substr(start, end - start);
-        if (part == "..")
-            safe = --depth >= 0;
-        else if (!part.empty() && part != ".")
-            ++depth;
+    // The folders from the destination down to the link's folder, for the walk up and down.
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < folder.key.size();) {
+        const size_t end = folder.key.find('/', start);
+        parts.push_back(folder.key.substr(start, end - start));
         start = end + 1;
     }
-    if (!safe)
-        return {HB_ZE_FORM, 0, "symbolic link pointing outside the destination refused: " + shown};
+    std::vector<FolderRef> chain;
+    for (size_t i = 0; i <= parts.size(); ++i) {
+        int err = 0;
+        FolderRef f = folderFor(parts, i, &err);
+        if (!f)
+            return {HB_ZE_CREAT, err, "cannot create " + shown};
+        chain.push_back(std::move(f));
+    }
+    if (const std::string why = linkTargetProblem(chain, target); !why.empty())
+        return {HB_ZE_FORM, 0,
+                "symbolic link pointing outside the destination refused (" + why + "): " + shown};
     // Made under a temporary name and renamed, so that an existing file of that name is
     // replaced in one step.
     const std::string tmp = temporaryName();

@@ -2,32 +2,31 @@
 // Extraction and testing: the run that ties the pieces together.
 //
 // The calling thread walks the selected entries in directory order and makes every decision that
-// may ask the user (password, overwrite: decisions.h), then hands each entry to a small pool of
-// helper threads that read, decode, check and write it (worker.h, decoding.h, destination.h).
-// Callbacks and messages run only on the calling thread, which waits for the helpers' progress
-// and results. Helpers pass the pause gate every 64 KiB.
+// may ask the user (overwrite: decisions.h; password: passwords.h), then hands each file to a
+// small pool of helper threads that read, decode, check and write it (worker.h, decoding.h,
+// destination.h). Folders and links are made by the calling thread itself, in directory order, so
+// every later entry meets them on disk. Callbacks and messages run only on the calling thread,
+// which waits for the helpers' progress and results. Helpers pass the pause gate every 64 KiB.
 //
-// Files never leave the destination: names are checked before use (names.h) and the destination
-// tree is written as destination.h says. A failed, cancelled or damaged entry leaves nothing
-// behind.
+// Files never leave the destination: names are checked before use (names.h), links before they
+// are made (linkcheck.h), and the destination tree is written as destination.h says. A failed,
+// cancelled or damaged entry leaves nothing behind.
 //
 // Memory: each helper holds at most two whole-entry buffers of 8 MiB (entries up to that size
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
 // (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
-// out of one shared budget of 160 MiB. With H helpers (at most kMaxHelpers) the bound is
-// H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry; the
-// same again per helper that decrypts, for its own libzip handle).
+// out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
+// H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry).
 #include "platform/ziplib/unzip/extract.h"
 
 #include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/unzip/archive.h"
 #include "platform/ziplib/unzip/decisions.h"
 #include "platform/ziplib/unzip/destination.h"
+#include "platform/ziplib/unzip/passwords.h"
 #include "platform/ziplib/unzip/task.h"
 #include "platform/ziplib/unzip/worker.h"
 
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,73 +35,24 @@
 #include <memory>
 #include <new>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace hb::ziplib {
 
 namespace {
 
-constexpr unsigned kMaxHelpers = 8;
-
-class Helper
+std::unique_ptr<Task> asTask(std::unique_ptr<PoolJob> job)
 {
-public:
-    Helper(const Archive &archive, HelperShared &shared, HbZipCommand *cmd, mode_t umask)
-        : m_shared(shared), m_worker(archive, shared, cmd, umask)
-    {
-    }
-
-    void run(int nice, bool idle)
-    {
-        // Threads that help the caller take its priority.
-        setpriority(PRIO_PROCESS, 0, nice);
-        if (idle) {
-            sched_param p{};
-            sched_setscheduler(0, SCHED_IDLE, &p);
-        }
-        for (;;) {
-            Task *task = nullptr;
-            {
-                std::unique_lock lock(m_shared.mutex);
-                ++m_shared.idleHelpers;
-                m_shared.workAvailable.wait(
-                    lock, [&] { return !m_shared.queue.empty() || m_shared.noMoreWork; });
-                --m_shared.idleHelpers;
-                if (m_shared.queue.empty())
-                    return;
-                task = m_shared.queue.front();
-                m_shared.queue.pop_front();
-            }
-            try {
-                m_worker.process(*task);
-            } catch (const std::bad_alloc &) {
-                task->fail(HB_ZE_MEM, "out of memory");
-            } catch (const std::exception &e) {
-                task->fail(HB_ZE_LOGIC, e.what());
-            }
-            bool wake = false;
-            {
-                std::lock_guard lock(m_shared.mutex);
-                m_shared.finished.push_back(task);
-                wake = m_shared.mainWaiting && m_shared.finished.size() >= m_shared.wakeAt;
-            }
-            if (wake)
-                m_shared.eventsAvailable.notify_one();
-        }
-    }
-
-private:
-    HelperShared &m_shared;
-    EntryWorker m_worker;
-};
+    return std::unique_ptr<Task>(static_cast<Task *>(job.release()));
+}
 
 // Everything one run of operation 8 needs on the calling thread.
 class Run
 {
 public:
     explicit Run(HbZipCommand *cmd)
-        : m_cmd(cmd), m_msg(cmd), m_failures(m_msg), m_decisions(cmd, m_msg, m_failures, m_archive)
+        : m_cmd(cmd), m_msg(cmd), m_failures(m_msg), m_decisions(cmd, m_msg, m_failures, m_archive),
+          m_passwords(cmd, m_msg, m_failures, m_archive)
     {
     }
 
@@ -153,6 +103,7 @@ public:
         stopHelpers();
         if (!m_cancelled)
             m_destination.restoreFolderTimes();
+        m_passwords.reportSkipped();
 
         if (m_test && !m_cancelled)
             m_msg.info(HB_MSG_INFO,
@@ -192,10 +143,8 @@ private:
         task->limit = m_limits[index];
         task->mtime = e.mtime();
         task->displayName = e.name;
-        if (e.encrypted() && !m_decisions.passwordFor(index, &task->password))
-            return nullptr;
         if (m_test) {
-            if (e.isFolder())
+            if (e.isFolder() || !passwordsFor(*task))
                 return nullptr;
             task->kind = TaskKind::Test;
             return task;
@@ -231,41 +180,114 @@ private:
         bool replaces = false;
         if (!m_decisions.decide(e, folder, &name, place.shown, &replaces, m_inFlight))
             return nullptr;
+        if (place.isLink) {
+            makeLink(*task, *folder, name);
+            return nullptr;
+        }
+        if (!passwordsFor(*task))
+            return nullptr;
         task->replaces = replaces;
         task->folder = folder;
         task->finalName = name;
-        if (place.isLink) {
-            task->kind = TaskKind::Link;
-        } else {
-            task->kind = TaskKind::File;
-            if (e.isUnix() && (mode & 0777))
-                task->mode = mode & 0777; // never set-user-ID, set-group-ID or sticky
-            else
-                task->mode = (attributeByte(e) & HB_ATTR_READONLY) ? 0444 : 0666 & ~m_umask;
-        }
+        task->kind = TaskKind::File;
+        if (e.isUnix() && (mode & 0777))
+            task->mode = mode & 0777; // never set-user-ID, set-group-ID or sticky
+        else
+            task->mode = (attributeByte(e) & HB_ATTR_READONLY) ? 0444 : 0666 & ~m_umask;
         m_inFlight.insert(folder->key + name);
         return task;
+    }
+
+    // What a helper needs to open an encrypted entry. With no password known yet the question
+    // comes at once; else the helper tries the known ones (deriving AES keys is the costly part,
+    // done there in parallel). False when the entry is not to be done.
+    bool passwordsFor(Task &task)
+    {
+        if (!m_archive.directory().entries[task.index].encrypted())
+            return true;
+        if (m_passwords.skipping()) {
+            m_passwords.skip();
+            return false;
+        }
+        if (m_passwords.known().empty())
+            return m_passwords.open(task.index, task.limit, {}, &task.decrypted);
+        task.passwords = m_passwords.known();
+        return true;
+    }
+
+    // A link is made at once, in archive order, so that every later entry meets it on disk (its
+    // target is small: it is decoded here).
+    void makeLink(const Task &task, const Folder &folder, const std::string &name)
+    {
+        const CentralEntry &e = m_archive.directory().entries[task.index];
+        std::unique_ptr<Source> source;
+        if (e.encrypted()) {
+            if (m_passwords.skipping()) {
+                m_passwords.skip();
+                return;
+            }
+            if (!m_passwords.open(task.index, task.limit, {}, &source))
+                return;
+        } else {
+            uint64_t dataStart = 0;
+            if (ZipError le = locateEntryData(m_archive.fd(), m_archive.directory(), e, task.limit,
+                                              &dataStart)) {
+                m_failures.note(le.code, le.text + ": " + e.name, le.sysErrno);
+                return;
+            }
+            source =
+                std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        }
+        if (!canDecode(e.realMethod)) {
+            m_failures.note(HB_ZE_COMPERR,
+                            "compression method " + std::to_string(e.realMethod) +
+                                " not supported: " + e.name,
+                            0);
+            return;
+        }
+        std::string target;
+        SizeAndCrcCheck check(std::make_unique<LinkTargetOutput>(nullptr, &target, e.name), e);
+        if (ZipError de = m_linkDecoder.decode(e, *source, check, m_shared.dictionaries,
+                                               m_pool->stopFlag())) {
+            if (de.code == HB_ZE_ABORT)
+                cancel();
+            else
+                m_failures.note(de);
+            return;
+        }
+        m_shared.bytesDone += e.size;
+        if (ZipError le = m_destination.makeLink(folder, name, target, task.displayName))
+            m_failures.note(le, le.code == HB_ZE_FORM);
     }
 
     void complete(std::unique_ptr<Task> t)
     {
         const CentralEntry &e = m_archive.directory().entries[t->index];
+        if (t->wrongPassword) {
+            // None of the run's passwords opened the entry: asked here, then handed over again.
+            // Not opened, it is skipped or failed (reported by open()).
+            t->wrongPassword = false;
+            if (!m_cancelled && !m_finishing &&
+                m_passwords.open(t->index, t->limit, t->passwords, &t->decrypted)) {
+                t->passwords.clear();
+                m_running.push_back(t.get());
+                m_pool->submit(std::move(t));
+                return;
+            }
+            if (t->folder)
+                m_inFlight.erase(t->folder->key + t->finalName);
+            return;
+        }
         if (t->folder)
             m_inFlight.erase(t->folder->key + t->finalName);
+        if (!t->passwordUsed.empty())
+            m_passwords.worked(t->passwordUsed);
         if (t->code == HB_ZE_ABORT) {
             m_cancelled = true;
             return;
         }
         if (t->code != 0) {
             m_failures.note(t->code, t->error, t->sysErrno);
-            return;
-        }
-        if (t->kind == TaskKind::Link) {
-            // A link is written as a link in its own name, and folders are never opened through
-            // links, so no later entry can write through it.
-            if (ZipError le =
-                    m_destination.makeLink(*t->folder, t->finalName, t->linkTarget, t->displayName))
-                m_failures.note(le, le.code == HB_ZE_FORM);
             return;
         }
         const std::string item = (m_test ? "Testing: " : "Extract: ") + e.name;
@@ -279,40 +301,25 @@ private:
     void cancel()
     {
         m_cancelled = true;
-        m_shared.stop = true;
+        m_pool->stop();
     }
 
     void startHelpers()
     {
-        unsigned n = m_cmd->maxThreads ? m_cmd->maxThreads : std::thread::hardware_concurrency();
-        n = std::clamp(n, 1u, kMaxHelpers);
-        n = unsigned(std::min<size_t>(n, m_selected.size()));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        const bool idle = sched_getscheduler(0) == SCHED_IDLE;
+        const unsigned n = WorkerPool::helpersFor(m_cmd, m_selected.size());
         m_umask = currentUmask();
-        for (unsigned i = 0; i < n; ++i) {
-            m_helpers.push_back(std::make_unique<Helper>(m_archive, m_shared, m_cmd, m_umask));
-            Helper *h = m_helpers.back().get();
-            m_threads.emplace_back([h, nice, idle] { h->run(nice, idle); });
-        }
+        m_pool = std::make_unique<WorkerPool>(m_cmd, n, [this] {
+            return std::make_unique<EntryWorker>(m_archive, m_shared, m_umask);
+        });
         m_maxInFlight = std::max<size_t>(64, n * 4);
     }
 
     void stopHelpers()
     {
-        {
-            std::lock_guard lock(m_shared.mutex);
-            m_shared.noMoreWork = true;
-        }
-        m_shared.workAvailable.notify_all();
-        for (auto &t : m_threads)
-            t.join();
-        m_threads.clear();
+        m_finishing = true;
         // Results that came in after the last wait.
-        for (Task *t : m_shared.finished)
-            complete(std::unique_ptr<Task>(t));
-        m_shared.finished.clear();
+        for (auto &job : m_pool->finish())
+            complete(asTask(std::move(job)));
     }
 
     void reportProgress()
@@ -323,7 +330,7 @@ private:
         if (m_msg.major(m_archive.path(), percent))
             cancel();
         if (!m_running.empty()) {
-            Task *t = m_running.front();
+            const auto *t = static_cast<const Task *>(m_running.front());
             const CentralEntry &e = m_archive.directory().entries[t->index];
             // 100 is reported once, when the entry is done.
             const int itemPercent =
@@ -336,27 +343,16 @@ private:
     // Waits for helper results or progress and handles them on this thread.
     void waitAndCollect()
     {
-        std::vector<Task *> done;
-        {
-            std::unique_lock lock(m_shared.mutex);
-            m_shared.wakeAt = std::clamp<size_t>(m_running.size() / 4, 1, 16);
-            m_shared.mainWaiting = true;
-            m_shared.eventsAvailable.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return m_shared.finished.size() >= m_shared.wakeAt || m_shared.progressed ||
-                       m_shared.finished.size() == m_running.size();
-            });
-            m_shared.mainWaiting = false;
-            done.swap(m_shared.finished);
-            m_shared.progressed = false;
-        }
+        std::vector<std::unique_ptr<PoolJob>> done = m_pool->collect(
+            std::clamp<size_t>(m_running.size() / 4, 1, 16), std::chrono::milliseconds(100));
         reportProgress();
         // The calling thread is a thread of the operation too: it stops at the gate with the
         // helpers (which stop at their own next progress point).
         if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
             cancel();
-        for (Task *t : done) {
-            m_running.erase(std::find(m_running.begin(), m_running.end(), t));
-            complete(std::unique_ptr<Task>(t));
+        for (auto &job : done) {
+            m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+            complete(asTask(std::move(job)));
         }
     }
 
@@ -369,18 +365,11 @@ private:
                 std::unique_ptr<Task> task = prepare(m_selected[next++]);
                 if (!task)
                     continue;
-                Task *raw = task.release();
-                m_running.push_back(raw);
-                bool wake = false;
-                {
-                    std::lock_guard lock(m_shared.mutex);
-                    m_shared.queue.push_back(raw);
-                    wake = m_shared.idleHelpers > 0;
-                }
-                if (wake)
-                    m_shared.workAvailable.notify_one();
+                const size_t index = task->index;
+                m_running.push_back(task.get());
+                m_pool->submit(std::move(task));
                 if (m_msg.minor((m_test ? "Testing: " : "Extract: ") +
-                                    m_archive.directory().entries[raw->index].name,
+                                    m_archive.directory().entries[index].name,
                                 0))
                     cancel();
             }
@@ -389,12 +378,8 @@ private:
         }
         if (m_cancelled) {
             // Queued tasks are dropped; running ones stop at their next progress point.
-            std::lock_guard lock(m_shared.mutex);
-            for (Task *t : m_shared.queue) {
-                m_running.erase(std::find(m_running.begin(), m_running.end(), t));
-                delete t;
-            }
-            m_shared.queue.clear();
+            for (auto &job : m_pool->takeQueued([](const PoolJob &) { return true; }))
+                m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
         }
         while (!m_running.empty())
             waitAndCollect();
@@ -407,6 +392,7 @@ private:
     FailureLog m_failures;
     Archive m_archive;
     Decisions m_decisions;
+    Passwords m_passwords;
     Destination m_destination;
     bool m_test = false;
     std::vector<size_t> m_selected;
@@ -415,11 +401,14 @@ private:
     std::set<std::string> m_inFlight;
     mode_t m_umask = 022;
     HelperShared m_shared;
-    std::vector<std::unique_ptr<Helper>> m_helpers;
-    std::vector<std::thread> m_threads;
-    std::vector<Task *> m_running;
+    EntryDecoder m_linkDecoder; // links are decoded on this thread
+    // The tasks in the pool, in the order they were handed over (observed, owned by the pool).
+    std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;
     bool m_cancelled = false;
+    bool m_finishing = false;
+    // Last: its helpers end before anything they use goes.
+    std::unique_ptr<WorkerPool> m_pool;
 };
 
 } // namespace

@@ -4,24 +4,33 @@
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"
+#include "platform/ziplib/common/workerpool.h"
+#include "platform/ziplib/unzip/decoding.h"
 #include "platform/ziplib/unzip/destination.h"
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace hb::ziplib {
 
-enum class TaskKind { Test, File, Link };
+enum class TaskKind { Test, File };
 
-struct Task
+struct Task : PoolJob
 {
     size_t index = 0;
     TaskKind kind = TaskKind::Test;
     uint64_t limit = 0; // where the next entry or the directory starts
-    std::string password;
+    // An encrypted entry comes with its data opened and decrypted, or with the run's passwords,
+    // which the helper tries. None fitting, it comes back with wrongPassword set.
+    std::unique_ptr<Source> decrypted;
+    std::vector<std::string> passwords;
+    std::string passwordUsed;
+    bool wrongPassword = false;
     FolderRef folder;
     std::string finalName;
     bool replaces = false; // an existing file is replaced: write beside it, then rename
@@ -33,7 +42,6 @@ struct Task
     int code = 0;
     int sysErrno = 0;
     std::string error;
-    std::string linkTarget;
 
     // Keeps the first failure.
     void fail(int failCode, std::string text, int err = 0)
@@ -65,6 +73,12 @@ public:
     void note(const ZipError &e, bool asWarning = false)
     {
         note(e.code, e.text, e.sysErrno, asWarning);
+    }
+    // One message for the same failure of several entries.
+    void noteEntries(size_t entries, int code, const std::string &text)
+    {
+        note(code, text, 0);
+        m_count += entries - 1;
     }
     int first() const { return m_first; }
     size_t count() const { return m_count; }

@@ -2,8 +2,8 @@
 #include "platform/ziplib/unzip/worker.h"
 
 #include "platform/ziplib/unzip/destination.h"
+#include "platform/ziplib/unzip/passwords.h"
 
-#include <limits>
 #include <memory>
 
 namespace hb::ziplib {
@@ -16,8 +16,8 @@ constexpr uint64_t kProgressStep = 64 * 1024;
 class ProgressCount : public Sink
 {
 public:
-    ProgressCount(Task &task, HelperShared &shared, EntryWorker &worker)
-        : m_task(task), m_shared(shared), m_worker(worker)
+    ProgressCount(Task &task, HelperShared &shared, WorkerPool &pool)
+        : m_task(task), m_shared(shared), m_pool(pool)
     {
     }
     bool write(const unsigned char *data, size_t size) override
@@ -27,17 +27,9 @@ public:
         m_sinceGate += size;
         if (m_sinceGate >= kProgressStep) {
             m_sinceGate = 0;
-            if ((before + size) / kProgressStep != before / kProgressStep) {
-                bool wake = false;
-                {
-                    std::lock_guard lock(m_shared.mutex);
-                    m_shared.progressed = true;
-                    wake = m_shared.mainWaiting;
-                }
-                if (wake)
-                    m_shared.eventsAvailable.notify_one();
-            }
-            if (!m_worker.passGate())
+            if ((before + size) / kProgressStep != before / kProgressStep)
+                m_pool.nudge();
+            if (!m_pool.passGate())
                 return false;
         }
         return Sink::write(data, size);
@@ -46,26 +38,20 @@ public:
 private:
     Task &m_task;
     HelperShared &m_shared;
-    EntryWorker &m_worker;
+    WorkerPool &m_pool;
     uint64_t m_sinceGate = 0;
 };
 
 } // namespace
 
-bool EntryWorker::passGate()
+void EntryWorker::run(PoolJob &job, WorkerPool &pool)
 {
-    if (m_shared.stop.load(std::memory_order_relaxed))
-        return false;
-    if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate)) {
-        m_shared.stop = true;
-        return false;
-    }
-    return !m_shared.stop.load(std::memory_order_relaxed);
+    process(static_cast<Task &>(job), pool);
 }
 
-void EntryWorker::process(Task &t)
+void EntryWorker::process(Task &t, WorkerPool &pool)
 {
-    if (!passGate()) {
+    if (!pool.passGate()) {
         t.code = HB_ZE_ABORT;
         return;
     }
@@ -76,43 +62,31 @@ void EntryWorker::process(Task &t)
                "compression method " + std::to_string(method) + " not supported: " + e.name);
         return;
     }
-    uint64_t dataStart = 0;
-    if (ZipError le =
-            locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart)) {
-        t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
-        return;
-    }
-
     // The stored bytes, decrypted when the entry is encrypted.
-    std::unique_ptr<Source> source;
-    if (e.encrypted()) {
-        if (!m_zip) {
-            ZipError ze;
-            m_zip = m_archive.openLibzip(&ze);
-            if (!m_zip) {
-                t.fail(ze);
-                return;
-            }
-        }
-        bool wrong = false;
-        std::string reason;
-        ZipFileHandle zf = openEncryptedRaw(m_zip.get(), t.index, t.password, &wrong, &reason);
-        if (!zf) {
-            t.fail(wrong ? HB_ZE_OPEN : HB_ZE_FORM,
-                   (wrong ? "wrong password for " : reason + ": ") + e.name);
+    std::unique_ptr<Source> source = std::move(t.decrypted);
+    if (!source) {
+        uint64_t dataStart = 0;
+        if (ZipError le =
+                locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart)) {
+            t.fail(le.code, le.text + ": " + e.name, le.sysErrno);
             return;
         }
-        // libzip checks the CRC of stored entries even in raw reads, and AE-2 entries carry
-        // none: such an entry is read to its size and no further, and its authentication code
-        // is checked here.
-        const bool storedAes2 = method == 0 && e.aesVersion == 2;
-        source = std::make_unique<LibzipDecrypted>(
-            std::move(zf), storedAes2 ? e.size : std::numeric_limits<uint64_t>::max(), e.name);
-        if (storedAes2)
-            source = std::make_unique<AesAuthentication>(std::move(source), m_archive.fd(),
-                                                         dataStart, e, t.password);
-    } else {
-        source = std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        if (e.encrypted()) {
+            bool wrong = false;
+            ZipError oe = openWithKnownPassword(m_archive.fd(), e, dataStart, t.passwords, &source,
+                                                &t.passwordUsed, &wrong);
+            if (wrong) {
+                t.wrongPassword = true; // back to the calling thread, which asks
+                return;
+            }
+            if (oe) {
+                t.fail(oe);
+                return;
+            }
+        } else {
+            source =
+                std::make_unique<StoredBytes>(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        }
     }
 
     // Where the plain data goes.
@@ -123,14 +97,12 @@ void EntryWorker::process(Task &t)
             return;
         }
     }
-    std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, *this);
+    std::unique_ptr<Sink> sink = std::make_unique<ProgressCount>(t, m_shared, pool);
     if (t.kind == TaskKind::File)
         sink = std::make_unique<FileOutput>(std::move(sink), file.fd(), t.displayName);
-    else if (t.kind == TaskKind::Link)
-        sink = std::make_unique<LinkTargetOutput>(std::move(sink), &t.linkTarget, e.name);
     SizeAndCrcCheck check(std::move(sink), e);
 
-    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, m_shared.stop))
+    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, pool.stopFlag()))
         t.fail(de);
 
     if (t.kind == TaskKind::File) {

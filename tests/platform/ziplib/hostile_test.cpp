@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <map>
 
 using namespace hb::ziptest;
 namespace fs = std::filesystem;
@@ -255,8 +260,8 @@ TEST(ZipHostile, WrongPasswordWritesNothingForThatEntry)
     bool asked = false, told = false;
     for (const auto &m : u.messages) {
         asked = asked || (m.number == HB_MSG_PASSWORD && m.boxType == HB_BOX_PASSWORD);
-        told = told ||
-               (m.number == HB_MSG_ERROR && m.text.find("wrong password") != std::string::npos);
+        told = told || (m.number == HB_MSG_ERROR &&
+                        m.text.find("1 encrypted entry skipped") != std::string::npos);
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
@@ -311,4 +316,195 @@ TEST(ZipHostile, DamagedAesEntriesAreCaught)
         EXPECT_FALSE(std::filesystem::exists(base + "/out/" + name));
     }
     removeTree(base);
+}
+
+namespace {
+
+struct LinkCase
+{
+    std::string title;
+    // What the destination holds before (folders end in "/", links are "name -> target").
+    std::vector<std::string> before;
+    std::function<std::vector<RawEntry>(const std::string &base)> entries;
+    int expectedCode;                // the run's return code
+    std::vector<std::string> made;   // links the run makes
+    std::vector<std::string> absent; // paths below the destination that must not exist after
+                                     // (a file written through a link would be found there)
+};
+
+// Every path outside the destination with what it is: file contents, link targets, folders.
+std::map<std::string, std::string> outsideState(const std::string &base, const std::string &dest)
+{
+    std::map<std::string, std::string> state;
+    for (const std::string &p : listTree(base)) {
+        const std::string path = base + "/" + p;
+        if (path.rfind(dest + "/", 0) == 0 || path == dest + "/")
+            continue;
+        if (fs::is_symlink(fs::symlink_status(path)))
+            state[p] = "-> " + fs::read_symlink(path).string();
+        else if (fs::is_regular_file(path))
+            state[p] = readFile(path);
+        else
+            state[p] = "folder";
+    }
+    return state;
+}
+
+// Whether the link at path resolves, as far as it resolves, inside root: the kernel's resolution
+// of the link (realpath), or of the deepest prefix of its target that exists.
+bool resolvesInside(const std::string &root, const std::string &path)
+{
+    char buffer[PATH_MAX];
+    const std::string realRoot = realpath(root.c_str(), buffer) ? buffer : root;
+    std::string target = fs::read_symlink(path).string();
+    std::string p =
+        target.front() == '/' ? target : fs::path(path).parent_path().string() + "/" + target;
+    for (int i = 0; i < 64 && !p.empty(); ++i) {
+        if (realpath(p.c_str(), buffer)) {
+            const std::string r = buffer;
+            return r == realRoot || r.rfind(realRoot + "/", 0) == 0;
+        }
+        if (errno == ELOOP)
+            return true; // resolves nowhere
+        const size_t slash = p.rfind('/');
+        p = slash == std::string::npos || slash == 0 ? std::string() : p.substr(0, slash);
+    }
+    return false;
+}
+
+std::vector<LinkCase> linkCases()
+{
+    const std::string t = "t\n";
+    return {
+        {"links through a link to the destination itself",
+         {},
+         [=](const std::string &) {
+             return std::vector<RawEntry>{
+                 folderEntry("a/"), linkEntry("a/up", ".."), linkEntry("x", "a/up/.."),
+                 linkEntry("y", "a/up/../target"), storedEntry("a/up/z.txt", t)};
+         },
+         HB_ZE_FORM,
+         {"a/up"},
+         {"x", "y", "z.txt"}},
+        {"chains of links that stay inside",
+         {},
+         [=](const std::string &) {
+             return std::vector<RawEntry>{
+                 storedEntry("real/f.txt", t),    linkEntry("l1", "real"),
+                 linkEntry("l2", "l1"),           linkEntry("l3", "l2/f.txt"),
+                 linkEntry("real/back", "../l1"), linkEntry("real/self", "."),
+                 linkEntry("s1", "s2"),           linkEntry("s2", "s1")};
+         },
+         0,
+         {"l1", "l2", "l3", "real/back", "real/self", "s1", "s2"},
+         {}},
+        {"a link to a folder made later",
+         {},
+         [=](const std::string &) {
+             return std::vector<RawEntry>{linkEntry("sub/p", "q/file.txt"),
+                                          linkEntry("sub/r", "q/../.."),
+                                          linkEntry("early", "later/inner"),
+                                          folderEntry("later/"),
+                                          storedEntry("later/inner/file.txt", t),
+                                          linkEntry("sub/q", ".."),
+                                          linkEntry("m", "later/.."),
+                                          linkEntry("n", "later/../.."),
+                                          storedEntry("sub/q/w.txt", t)};
+         },
+         HB_ZE_FORM,
+         {"sub/p", "early", "sub/q", "m"},
+         {"sub/r", "n", "w.txt"}},
+        {"a link over an existing link",
+         {"sub/", "d -> sub"},
+         [=](const std::string &) {
+             return std::vector<RawEntry>{linkEntry("p", "d/x"), linkEntry("d", "."),
+                                          linkEntry("q", "d/../x"), linkEntry("e", "d/.."),
+                                          linkEntry("d2", "..")};
+         },
+         HB_ZE_FORM,
+         {"p", "d"},
+         {"q", "e", "d2"}},
+        {"an existing link to outside is never followed",
+         {"ext -> OUTSIDE"},
+         [=](const std::string &) {
+             return std::vector<RawEntry>{linkEntry("via", "ext/file.txt"),
+                                          storedEntry("ext/evil.txt", t)};
+         },
+         -1,
+         {},
+         {"via"}},
+        {"absolute targets",
+         {},
+         [=](const std::string &base) {
+             return std::vector<RawEntry>{linkEntry("abs", base + "/outside"),
+                                          linkEntry("root", "/"), linkEntry("sub/rel", "../.."),
+                                          linkEntry("inner", "sub/../../outside")};
+         },
+         HB_ZE_FORM,
+         {},
+         {"abs", "root", "sub/rel", "inner"}},
+    };
+}
+
+} // namespace
+
+TEST(ZipHostile, LinkSetsNeverResolveOutsideTheDestination)
+{
+    for (const LinkCase &c : linkCases()) {
+        SCOPED_TRACE(c.title);
+        const std::string base = makeTempFolder();
+        const std::string dest = base + "/x/dest";
+        fs::create_directories(dest);
+        writeFile(base + "/outside/file.txt", "outside\n");
+        writeFile(base + "/x/sibling.txt", "sibling\n");
+        for (const std::string &b : c.before) {
+            const size_t arrow = b.find(" -> ");
+            if (arrow == std::string::npos) {
+                fs::create_directories(dest + "/" + b);
+                continue;
+            }
+            std::string target = b.substr(arrow + 4);
+            if (target == "OUTSIDE")
+                target = base + "/outside";
+            fs::create_symlink(target, dest + "/" + b.substr(0, arrow));
+        }
+        const std::vector<std::string> linksBefore = [&] {
+            std::vector<std::string> v;
+            for (const std::string &p : listTree(dest))
+                if (fs::is_symlink(fs::symlink_status(dest + "/" + p)))
+                    v.push_back(p);
+            return v;
+        }();
+        writeFile(base + "/links.zip", buildZip(c.entries(base)));
+        const auto outside = outsideState(base, dest);
+        Unzip u;
+        u.setZip(base + "/links.zip");
+        u.setDestination(dest);
+        u.c.Options = HB_OPT_RECURSE;
+        u.c.preserveFolders = 1;
+        u.c.overwrite = HB_OVERWRITE_ALWAYS;
+        const int rc = u.run(HB_OP_EXTRACT);
+        if (c.expectedCode >= 0)
+            EXPECT_EQ(rc, c.expectedCode) << u.allText();
+        else
+            EXPECT_NE(rc, 0) << u.allText();
+        EXPECT_EQ(outsideState(base, dest), outside) << "something outside changed";
+        for (const std::string &p : listTree(dest)) {
+            const std::string path = dest + "/" + p;
+            if (!fs::is_symlink(fs::symlink_status(path)) ||
+                std::count(linksBefore.begin(), linksBefore.end(), p))
+                continue;
+            EXPECT_TRUE(resolvesInside(dest, path)) << p << " -> " << fs::read_symlink(path);
+        }
+        for (const std::string &p : c.made)
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dest + "/" + p))) << p << u.allText();
+        for (const std::string &p : c.absent)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dest + "/" + p))) << p;
+        for (const Message &m : u.errors()) {
+            if (m.text.find("symbolic link") != std::string::npos) {
+                EXPECT_EQ(m.param1, HB_ZE_FORM) << m.text;
+            }
+        }
+        removeTree(base);
+    }
 }

@@ -328,3 +328,157 @@ TEST_F(UnzipTest, HelperThreadsTakeTheCallersPriority)
     for (int n : seen.nice)
         EXPECT_EQ(n, 7);
 }
+
+TEST_F(UnzipTest, AnExceptionInAHelperEndsTheRunWithOutOfMemory)
+{
+    // Helpers throw bad_alloc at their first pass of the pause gate.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back(deflatedEntry("f" + std::to_string(i) + ".txt",
+                                        std::string(200000 + i, char('a' + i))));
+    const std::string path = zip("throws.zip", entries);
+    const std::string out = dir + "/out";
+    ThrowingGate gate;
+    for (uint32_t opts : {0u, uint32_t(HB_OPT_TEST)}) {
+        Unzip u;
+        u.setZip(path);
+        u.setDestination(out);
+        u.c.Options = opts;
+        u.c.maxThreads = 3;
+        gate.install(u.c);
+        EXPECT_EQ(u.run(HB_OP_EXTRACT), HB_ZE_MEM) << u.allText();
+        EXPECT_NE(u.allText().find("out of memory"), std::string::npos) << u.allText();
+    }
+    EXPECT_GE(gate.thrown.load(), 2);
+    // What was written is whole; nothing half-written or temporary stays.
+    for (const std::string &name : listTree(out)) {
+        ASSERT_EQ(name.rfind("f", 0), 0u) << name;
+        const int i = std::stoi(name.substr(1));
+        EXPECT_EQ(readFile(out + "/" + name), std::string(200000 + i, char('a' + i))) << name;
+    }
+    // The process goes on: the same archive extracts completely.
+    Unzip again;
+    again.setZip(path);
+    again.setDestination(dir + "/again");
+    EXPECT_EQ(again.run(HB_OP_EXTRACT), 0) << again.allText();
+    EXPECT_EQ(listTree(dir + "/again").size(), entries.size());
+}
+
+namespace {
+
+struct PasswordCase
+{
+    std::string title;
+    std::string zip; // "zc": e1..e5 under "right"; "two": e1..e3 "one", e4, e5 "two"; "aes"
+    std::string given;
+    std::vector<std::pair<int, std::string>> answers;
+    uint32_t options = 0;
+    int rc = 0;
+    size_t questions = 0;
+    size_t extracted = 0;    // encrypted entries written
+    std::string skipMessage; // the one error about skipped entries, or ""
+};
+
+} // namespace
+
+TEST_F(UnzipTest, PasswordsServeTheWholeRunAndCancelSkipsTheRestOnce)
+{
+    if (!haveProgram("zip") || !haveProgram("7zz"))
+        GTEST_SKIP() << "zip or 7zz missing";
+    const std::string src = dir + "/src";
+    for (int i = 1; i <= 5; ++i)
+        writeFile(src + "/e" + std::to_string(i) + ".txt", "entry " + std::to_string(i) + "\n");
+    writeFile(src + "/plain.txt", "plain\n");
+    const std::string cd = "cd '" + src + "' && ";
+    ASSERT_EQ(sh(cd + "zip -q -P right ../zc.zip e1.txt e2.txt e3.txt e4.txt e5.txt && "
+                      "zip -q ../zc.zip plain.txt"),
+              0);
+    ASSERT_EQ(sh(cd + "zip -q -P one ../two.zip e1.txt e2.txt e3.txt && "
+                      "zip -q -P two ../two.zip e4.txt e5.txt && zip -q ../two.zip plain.txt"),
+              0);
+    ASSERT_EQ(sh(cd + "7zz a -tzip -pright -mem=AES256 ../aes.zip e1.txt e2.txt e3.txt e4.txt "
+                      "e5.txt >/dev/null && 7zz a -tzip ../aes.zip plain.txt >/dev/null"),
+              0);
+    const auto ok = [](const char *password) {
+        return std::make_pair(int(HB_ID_OK), std::string(password));
+    };
+    const std::pair<int, std::string> cancel{HB_ID_CANCEL, ""};
+    const std::vector<PasswordCase> cases = {
+        {"given right", "zc", "right", {}, 0, 0, 0, 5, ""},
+        {"asked once", "zc", "", {ok("right")}, 0, 0, 1, 5, ""},
+        {"cancel skips the rest",
+         "zc",
+         "",
+         {cancel},
+         0,
+         HB_ZE_OPEN,
+         1,
+         0,
+         "5 encrypted entries skipped"},
+        {"wrong given, third answer right",
+         "zc",
+         "wrong",
+         {ok("a"), ok("b"), ok("right")},
+         0,
+         0,
+         3,
+         5,
+         ""},
+        {"three wrong answers fail one entry",
+         "zc",
+         "",
+         {ok("a"), ok("b"), ok("c"), cancel},
+         0,
+         HB_ZE_OPEN,
+         4,
+         0,
+         "4 encrypted entries skipped"},
+        {"two passwords, one question", "two", "one", {ok("two")}, 0, 0, 1, 5, ""},
+        {"AES asked once", "aes", "", {ok("right")}, 0, 0, 1, 5, ""},
+        {"AES cancel", "aes", "", {cancel}, 0, HB_ZE_OPEN, 1, 0, "5 encrypted entries skipped"},
+        {"testing, cancel",
+         "zc",
+         "",
+         {cancel},
+         HB_OPT_TEST,
+         HB_ZE_OPEN,
+         1,
+         0,
+         "5 encrypted entries skipped"},
+    };
+    for (const PasswordCase &c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string out = dir + "/out-" + std::to_string(&c - cases.data());
+        Unzip u;
+        u.setZip(dir + "/" + c.zip + ".zip");
+        u.setDestination(out);
+        u.setPassword(c.given);
+        u.answers = c.answers;
+        u.c.Options = c.options | HB_OPT_QUIET;
+        u.c.maxThreads = 3;
+        EXPECT_EQ(u.run(HB_OP_EXTRACT), c.rc) << u.allText();
+        size_t questions = 0, skipMessages = 0;
+        for (const Message &m : u.messages) {
+            questions += m.number == HB_MSG_PASSWORD;
+            if (m.text.find("encrypted entr") != std::string::npos) {
+                ++skipMessages;
+                EXPECT_EQ(m.number, HB_MSG_ERROR);
+                EXPECT_NE(m.text.find(c.skipMessage), std::string::npos) << m.text;
+            }
+        }
+        EXPECT_EQ(questions, c.questions) << u.allText();
+        EXPECT_EQ(skipMessages, c.skipMessage.empty() ? 0u : 1u) << u.allText();
+        if (c.options & HB_OPT_TEST)
+            continue;
+        size_t extracted = 0;
+        for (int i = 1; i <= 5; ++i) {
+            const std::string name = "e" + std::to_string(i) + ".txt";
+            if (fs::exists(out + "/" + name)) {
+                ++extracted;
+                EXPECT_EQ(readFile(out + "/" + name), readFile(src + "/" + name));
+            }
+        }
+        EXPECT_EQ(extracted, c.extracted);
+        EXPECT_EQ(readFile(out + "/plain.txt"), "plain\n"); // never touched by the question
+    }
+}

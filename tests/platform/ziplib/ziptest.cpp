@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -337,7 +338,8 @@ std::vector<std::string> listTree(const std::string &root)
         return out;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root, ec).string();
+        // Lexically: a name that is a link stays the link's name.
+        std::string rel = it->path().lexically_relative(root).string();
         if (it->is_directory(ec) && !it->is_symlink(ec))
             rel += "/";
         out.push_back(rel);
@@ -405,6 +407,19 @@ std::string sampleTree()
     writeFile(root + "/caf\xC3\xA9 \xE2\x82\xAC.txt", "utf-8 name\n");
     fs::create_directories(root + "/emptyfolder");
     return root;
+}
+
+void ThrowingGate::install(HbZipCommand &c)
+{
+    c.pauseGate = this;
+    c.onGate = [](void *g) -> int {
+        auto *gate = static_cast<ThrowingGate *>(g);
+        if (std::this_thread::get_id() != gate->caller) {
+            ++gate->thrown;
+            throw std::bad_alloc();
+        }
+        return 1;
+    };
 }
 
 } // namespace hb::ziptest
