@@ -10,6 +10,7 @@
 #include "studio/core/contentslist.h"
 #include "studio/core/zipmessages.h"
 #include "tests/studio/core/ziptestdata.h"
+#include "tests/support/coreapplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,24 +63,6 @@ int entryIndex(const FolderRecord *folder, const QString &name)
 {
     return folder ? int(folder->indexOf(name)) : -1;
 }
-
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "neighborhood_test";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-[[maybe_unused]] auto *const g_environment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Records what the model tells the windows.
 class RecordingUi : public NeighborhoodUi
@@ -653,6 +636,27 @@ TEST_F(NeighborhoodTest, AListBuiltAfterAChangeOnDiskNamesTheNewEntries)
         EXPECT_FALSE(m.isReading());
         QFile::remove(path);
     }
+}
+
+// A task's follow-up: the zip file it changed is read again when open (at its place, from its
+// link), and opened under "My Zip Files" when not.
+TEST_F(NeighborhoodTest, RefreshOrOpenByPath)
+{
+    const QString linked = zip(u"linked.zip"_s, {{u"a.txt"_s, 5}});
+    const QString fresh = zip(u"fresh.zip"_s, {{u"b.txt"_s, 5}});
+    Node *folder = model.addFavoriteFolder(u"F"_s);
+    Node *link = model.addLink(folder, linked);
+    ASSERT_TRUE(openNow(model, linked, link));
+    ASSERT_TRUE(makeZip(linked, {{u"a.txt"_s, 5}, {u"new.txt"_s, 5}})); // the task's change
+    std::vector<bool> ended;
+    model.refreshOrOpen(linked, [&](bool opened) { ended.push_back(opened); });
+    model.refreshOrOpen(fresh, [&](bool opened) { ended.push_back(opened); });
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(ended, (std::vector<bool>{true, true}));
+    EXPECT_EQ(model.FindZip(linked)->ZipNode, link); // still in its favourite folder
+    EXPECT_EQ(model.FindFolder(linked, rootFolderPath())->names(),
+              (QStringList{u"a.txt"_s, u"new.txt"_s}));
+    EXPECT_EQ(model.FindZip(fresh)->ZipNode->parent, model.myZipFiles());
 }
 
 // Readings wait in turn; a second request for the zip file being read is refused with the
