@@ -192,6 +192,10 @@ TMain::~TMain()
     zipCommandLock().setApply({});
     m_model->stopTasks();
     m_model->setUi(nullptr);
+    // The widgets go after the model (the window's base class is destroyed last) and may still
+    // ask for their rows while they are hidden: nothing of the model is left to ask for.
+    m_tree->setModel(nullptr);
+    m_contents->fillFor(nullptr);
 }
 
 QString TMain::studioFolder() const
