@@ -517,13 +517,16 @@ void Neighborhood::refreshOrOpen(const QString &path, OpenDone done)
         refreshKeeping(record->ZipNode, std::move(done), false);
         return;
     }
-    if (OpenZip(path, nullptr, done) == OpenResult::Refused && done) {
-        // Being read now: the reading in progress sees the zip file as the task left it.
-        ReadJob barrier;
-        barrier.then = [this, path, done] { done(FindZip(path) != nullptr); };
-        m_jobs.push_back(std::move(barrier));
-        pump();
+    if (!pendingReads().contains(path)) {
+        OpenZip(path, nullptr, std::move(done));
+        return;
     }
+    // Being read, or waiting to be: that reading may have begun before the task's change, so the
+    // zip file is read once more after it.
+    ReadJob barrier;
+    barrier.then = [this, path, done = std::move(done)] { refreshOrOpen(path, done); };
+    m_jobs.push_back(std::move(barrier));
+    pump();
 }
 
 void Neighborhood::whenCurrent(std::function<void()> then)

@@ -657,6 +657,18 @@ TEST_F(NeighborhoodTest, RefreshOrOpenByPath)
     EXPECT_EQ(model.FindFolder(linked, rootFolderPath())->names(),
               (QStringList{u"a.txt"_s, u"new.txt"_s}));
     EXPECT_EQ(model.FindZip(fresh)->ZipNode->parent, model.myZipFiles());
+
+    // Asked for while the zip file is being read: read once more after that reading, which may
+    // have begun before the task's change.
+    const QString busy = zip(u"busy.zip"_s, {{u"c.txt"_s, 5}});
+    ASSERT_EQ(model.OpenZip(busy, nullptr), OpenResult::Started);
+    ASSERT_TRUE(makeZip(busy, {{u"c.txt"_s, 5}, {u"d.txt"_s, 5}}));
+    bool opened = false;
+    model.refreshOrOpen(busy, [&](bool ok) { opened = ok; });
+    ASSERT_TRUE(settle(model));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(model.FindFolder(busy, rootFolderPath())->names(),
+              (QStringList{u"c.txt"_s, u"d.txt"_s}));
 }
 
 // Readings wait in turn; a second request for the zip file being read is refused with the
