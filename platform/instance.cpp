@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/instance.h"
 
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/logging.h"
 
@@ -21,7 +22,9 @@ namespace {
 // A folder that only this user can enter, checked without following links.
 bool isPrivateFolder(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
@@ -31,8 +34,8 @@ class LockFile
 public:
     explicit LockFile(const QString &path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                      0600);
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -64,7 +67,8 @@ QString instanceSocketPath()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && runtime.startsWith(QLatin1Char('/')) && isPrivateFolder(runtime))
         return runtime + QStringLiteral("/hbstudio");
-    const QString folder = systemTempFolder() + QStringLiteral("hbstudio-") + QString::number(::geteuid());
+    const QString folder =
+        systemTempFolder() + QStringLiteral("hbstudio-") + QString::number(::geteuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
     if (!isPrivateFolder(folder))
         return {};
@@ -95,8 +99,10 @@ void InstanceServer::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         while (socket->canReadLine()) {
-            const QString line = QString::fromUtf8(socket->readLine()).chopped(1);
-            socket->write(answer(line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line).toUtf8() + '\n');
+            // A request's path keeps its bytes (platform/filenames.h).
+            const QString line = fileNameFromBytes(socket->readLine()).chopped(1);
+            socket->write(
+                answer(line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line).toUtf8() + '\n');
             socket->flush();
         }
     });
@@ -163,7 +169,7 @@ QString Instance::request(const QString &line, int timeoutMs)
     QString clean = line;
     clean.remove(QLatin1Char('\r'));
     clean.remove(QLatin1Char('\n'));
-    socket.write(clean.toUtf8() + '\n');
+    socket.write(fileNameBytes(clean) + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return {};
     const QString reply = readLine(socket, timeoutMs);

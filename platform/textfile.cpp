@@ -2,6 +2,7 @@
 #include "platform/textfile.h"
 
 #include "platform/core/umask.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 
 #include <QFile>
@@ -67,13 +68,13 @@ QStringList splitLines(const QByteArray &data)
     while (start < size) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0) {
-            lines.append(QString::fromUtf8(data.constData() + start, size - start));
+            lines.append(fileNameFromBytes(QByteArrayView(data.constData() + start, size - start)));
             break;
         }
         qsizetype lineEnd = end;
         if (lineEnd > start && data.at(lineEnd - 1) == '\r')
             --lineEnd;
-        lines.append(QString::fromUtf8(data.constData() + start, lineEnd - start));
+        lines.append(fileNameFromBytes(QByteArrayView(data.constData() + start, lineEnd - start)));
         start = end + 1;
     }
     return lines;
@@ -109,7 +110,7 @@ QByteArray joinLinesCrLf(const QStringList &lines)
 {
     QByteArray out;
     for (const QString &line : lines) {
-        out += line.toUtf8();
+        out += fileNameBytes(line);
         out += "\r\n";
     }
     return out;
@@ -119,7 +120,9 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, FileError *err
 {
     const QString target = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         setError(error, EISDIR, QStringLiteral("Cannot write ") + quoted(path));

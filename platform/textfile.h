@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system's line-oriented text files: written in UTF-8 with CR LF line ends, read with CR LF or
-// LF line ends.
+// LF line ends. Lines are decoded as file names are (platform/filenames.h): a line that is not
+// valid UTF-8, such as a path with other bytes, keeps its bytes through a read and a write.
 #pragma once
 
 #include <QByteArray>
@@ -11,8 +12,8 @@ namespace hb::platform {
 
 struct FileError
 {
-    int error = 0;  // errno; 0 when there was none
-    QString text;   // what failed, for a message ("Cannot write \"/x/y\"")
+    int error = 0; // errno; 0 when there was none
+    QString text;  // what failed, for a message ("Cannot write \"/x/y\"")
     bool ok() const { return error == 0 && text.isEmpty(); }
     // The text with the system's reason, for a box: "Cannot write "/x/y": Permission denied."
     QString message() const;

@@ -3,6 +3,7 @@
 // wizard alone, "$REPAIR$" the repair wizard alone, anything else the main window, which first
 // hands its command line to a Studio already running.
 #include "platform/gui/widgetmessagebox.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/messagebox.h"
@@ -15,7 +16,6 @@
 #include "studio/core/startvalues.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 
 using namespace hb;
@@ -39,10 +39,9 @@ int handOff(const QString &studioFolder, const QStringList &arguments)
 {
     QStringList lines;
     for (const QString &argument : arguments) {
-        const QFileInfo info(argument);
-        lines << (!argument.startsWith(u'$') && info.isRelative() && info.exists()
-                      ? info.absoluteFilePath()
-                      : argument);
+        const bool file = !argument.isEmpty() && !argument.startsWith(u'$') &&
+                          platform::fileStatus(argument).exists;
+        lines << (file ? platform::absoluteFilePath(argument) : argument);
     }
     if (!appendHandOff(handOffFile(studioFolder), lines))
         qCWarning(lcStudioApp) << "cannot write the hand-off file";
@@ -58,9 +57,10 @@ int main(int argc, char **argv)
     // Every mode: the task registry and the ten engine values, before the first argument is
     // looked at.
     readStartValues();
+    // Arguments are file names: their bytes are kept, whatever they are.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::fileNameFromBytes(argv[i]);
 
     QApplication app(argc, argv);
     platform::installWidgetMessageBoxes();

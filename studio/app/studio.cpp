@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/app/studio.h"
 
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/messagebox.h"
@@ -8,6 +9,7 @@
 #include "studio/app/aboutbox.h"
 #include "studio/app/applogging.h"
 #include "studio/app/findwait.h"
+#include "studio/app/studiocommands.h"
 #include "studio/app/studiomenus.h"
 #include "studio/core/handofffile.h"
 #include "studio/core/mainwindow.h"
@@ -26,23 +28,6 @@ namespace hb::studio {
 namespace {
 const QString kFind = QStringLiteral("$FIND$");
 } // namespace
-
-const std::vector<Command> &Studio::laterCommands()
-{
-    using C = Command;
-    static const std::vector<Command> later{
-        // File commands: open by dialog, refresh, close, clone, copy, move, comment.
-        C::OpenFile, C::RefreshFile, C::CloseFile, C::CloneFile, C::CopyFile, C::MoveFile,
-        C::ZipComment,
-        // The search window.
-        C::Find,
-        // The operations: compress, erase, expand, install, test, repair, clean-up.
-        C::CreateNewFile, C::IntoSelectedFile, C::EraseSelected, C::UnzipSelected,
-        C::InstallApplication, C::TestSelected, C::RepairZip, C::DeleteTemporary,
-        // The settings window and the packaging windows.
-        C::Settings, C::TreeNeighborhoodSettings, C::SelfExtracting, C::UUEncode, C::UUDecode};
-    return later;
-}
 
 Studio::Studio(Setup setup)
     : m_folder(setup.studioFolder.isEmpty() ? platform::ownFolder() : setup.studioFolder),
@@ -112,12 +97,12 @@ void Studio::createMainWindow()
     m_main->setWindowIcon(QIcon(m_folder + QStringLiteral("hbstudio.ico")));
     m_menus = new StudioMenus(*m_main);
     Neighborhood &model = m_main->model();
-    model.setFavoritesScanStarter([&model] { startFavoritesScan(model); });
+    model.setFavoritesScanStarter([&model] { return startFavoritesScan(model); });
     model.setReadAllAfterScanSource(
         [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
     m_main->onFindRequestServed = [this] { endFindWait(); };
-    for (Command c : laterCommands())
-        m_main->setCommandAvailable(c, false);
+    m_main->router().add(std::make_unique<StudioCommands>(*this));
+    m_main->updateCommandStates();
     connectCommands();
 
     m_options.load(m_folder);
@@ -127,28 +112,12 @@ void Studio::createMainWindow()
 
 void Studio::connectCommands()
 {
-    auto on = [this](Command c, std::function<void()> fn) {
-        connect(m_main->action(c), &QAction::triggered, this, std::move(fn));
-    };
+    // The router runs every command; this only tells who listens that one was dispatched.
     for (const CommandText &text : commandTexts()) {
         const Command c = text.command;
-        on(c, [this, c] { Q_EMIT commandDispatched(c); });
+        connect(m_main->action(c), &QAction::triggered, this,
+                [this, c] { Q_EMIT commandDispatched(c); });
     }
-    on(Command::ChangeUserMode, [this] { changeUserMode(); });
-    on(Command::SetupWizard, [this] {
-        // A failure to start is not reported.
-        startProgram(m_folder + QStringLiteral("hbwizard"), {QStringLiteral("$RELAUNCH$")});
-    });
-    // Both help commands open the installation's HTML guide.
-    const auto help = [this] { openTarget(m_folder + QStringLiteral("hbstudio.html"), m_folder); };
-    on(Command::HelpOldStyle, help);
-    on(Command::HelpWebHelp, help);
-    on(Command::OrvantaOnTheWeb, [this] { openTarget(webHomeAddress(), m_folder); });
-    on(Command::UpgradeToNewest, [this] { openTarget(webUpgradeAddress(), m_folder); });
-    on(Command::PartnershipProgram, [this] { openTarget(webPartnershipAddress(), m_folder); });
-    on(Command::EmailComments, [this] { openTarget(mailAddress(), m_folder); });
-    on(Command::About, [this] { showAbout(); });
-    on(Command::AboutSystem, [] { showAboutSystem(); });
 }
 
 void Studio::showAbout()
@@ -216,10 +185,19 @@ void Studio::showMainWindow()
         showFindWaitModal();
     // "Erase temporary files everytime Harbel starts." starts the clean-up task, which comes with
     // the install task.
+    // Every argument that names an existing file (by its bytes: any name reaches it); one that is
+    // not a regular file is refused by the reading with its reason.
     for (const QString &argument : std::as_const(m_arguments)) {
-        const QFileInfo info(argument);
-        if (info.isFile())
-            model.OpenZip(info.absoluteFilePath(), nullptr);
+        if (argument.isEmpty())
+            continue;
+        const platform::FileStatus status = platform::fileStatus(argument);
+        if (!status.exists || status.directory)
+            continue;
+        const QString path = platform::absoluteFilePath(argument);
+        model.OpenZip(path, nullptr, [path](bool opened) {
+            qCInfo(lcStudioApp).noquote()
+                << "start file:" << path << (opened ? "open" : "not open");
+        });
     }
     m_menus->setAdvanced(m_options.steps[StepSaver::AdvancedToolbars]);
     m_main->refillContents();
@@ -250,7 +228,7 @@ void Studio::endFindWait()
     Q_EMIT findRequestServed();
     // 100 ms later the search window opens as "Find..." does, once the search window exists.
     QTimer::singleShot(100, this, [this] {
-        if (m_main && m_main->commandAvailable(Command::Find))
+        if (m_main && m_main->router().handles(Command::Find))
             m_main->action(Command::Find)->trigger();
     });
 }
@@ -281,12 +259,6 @@ void Studio::handOffMessage()
     // A handler already runs: the lines stay in the file and it reads them before it ends.
     if (m_handOffDepth > 0)
         return;
-    // Inside a reading (the message came while a zip file was read) an opening would be refused
-    // and its line lost: come back when the reading is over.
-    if (m_main->model().isReading()) {
-        QTimer::singleShot(100, this, &Studio::handOffMessage);
-        return;
-    }
     ++m_handOffDepth;
     if (m_main->isMinimized())
         m_main->showNormal();
@@ -312,9 +284,14 @@ void Studio::serveHandOff()
                 showFindWaitModal();
                 break;
             }
-            model.OpenZip(line, nullptr);
-            qCInfo(lcStudioApp).noquote()
-                << "hand-off:" << line << (model.FindZip(line) ? "open" : "not open");
+            // The readings wait in turn; the trace tells how each ended.
+            const OpenResult result = model.OpenZip(line, nullptr, [line](bool opened) {
+                qCInfo(lcStudioApp).noquote()
+                    << "hand-off:" << line << (opened ? "open" : "not open");
+            });
+            if (result != OpenResult::Started)
+                qCInfo(lcStudioApp).noquote()
+                    << "hand-off:" << line << (model.FindZip(line) ? "open" : "not open");
         }
     }
 }
@@ -332,21 +309,20 @@ void Studio::runOpenQueue()
     if (!m_main)
         return;
     Neighborhood &model = m_main->model();
-    if (!m_firstShown || model.isReading()) {
-        m_openTimer.start(); // an opening now would be refused
+    if (!m_firstShown) {
+        m_openTimer.start(); // served once the window has been shown
         return;
     }
     m_main->bringToFront();
     m_openQueueBusy = true;
     while (!m_pendingOpens.isEmpty()) {
         const QString path = m_pendingOpens.first();
-        // An open path is only selected; OpenZip does that itself.
-        const bool wasOpen = model.FindZip(path) != nullptr;
-        model.OpenZip(path, nullptr);
-        qCInfo(lcStudioApp).noquote() << "dde open:" << path
-                                      << (wasOpen               ? "selected"
-                                          : model.FindZip(path) ? "open"
-                                                                : "not open");
+        // An open path is only selected; OpenZip does that itself. The readings wait in turn.
+        const OpenResult result = model.OpenZip(path, nullptr, [path](bool opened) {
+            qCInfo(lcStudioApp).noquote() << "dde open:" << path << (opened ? "open" : "not open");
+        });
+        if (result == OpenResult::AlreadyOpen)
+            qCInfo(lcStudioApp).noquote() << "dde open:" << path << "selected";
         m_pendingOpens.removeFirst();
     }
     m_openQueueBusy = false;

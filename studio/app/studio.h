@@ -78,9 +78,8 @@ public:
     void acceptOptions();
     // "Change User Mode", "Change to simple user mode", "Advanced".
     void changeUserMode();
-
-    // Commands whose operation is not in this build: shown and greyed.
-    static const std::vector<Command> &laterCommands();
+    // "About...": the about box, made on first use.
+    void showAbout();
 
     // What the small commands use; tests replace them.
     std::function<int(const QString &target, const QString &workingFolder)> openTarget;
@@ -99,7 +98,6 @@ private:
     void runOpenQueue();
     void showFindWaitModal();
     void endFindWait();
-    void showAbout();
 
     QString m_folder;
     QStringList m_arguments;

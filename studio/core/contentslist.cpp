@@ -41,6 +41,7 @@ void ContentsList::showFolder(Neighborhood &model, Node *node)
     ZipRecord *zip = model.ZipOfNode(node);
     if (!zip)
         return;
+    m_types = &model.types();
     m_folder = zip->sharedFolder(model.FolderOfNode(node));
     if (!m_folder)
         return; // a zip without top-level files shown at its top level
@@ -50,14 +51,14 @@ void ContentsList::showFolder(Neighborhood &model, Node *node)
         node->greyed = greyed;
         model.ui().nodeChanged(node);
     }
-    const qsizetype count = m_folder->Names.size();
+    const int count = m_folder->count();
     m_rows.resize(size_t(count));
-    for (qsizetype i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         ContentsRow &row = m_rows[size_t(i)];
         row.kind = ContentsRow::Entry;
-        row.name = m_folder->Names[i];
+        row.name = m_folder->name(i);
         row.entry = int(i);
-        row.chosen = zip->isChosen(*m_folder, row.name);
+        row.chosen = zip->isChosen(*m_folder, int(i));
     }
 }
 
@@ -70,6 +71,7 @@ void ContentsList::showChildren(Neighborhood &model, Node *node)
     m_rows.reserve(size_t(node->childCount()));
     for (const auto &child : node->children) {
         ContentsRow row;
+        row.node = child->id;
         row.nodeKind = child->kind;
         row.chosen = child->chosenMark;
         row.link = child->linkMark;
@@ -100,7 +102,7 @@ void ContentsList::updateEntryMarks(const ZipRecord &zip)
         return;
     for (ContentsRow &row : m_rows)
         if (row.kind == ContentsRow::Entry)
-            row.chosen = zip.isChosen(*m_folder, row.name);
+            row.chosen = zip.isChosen(*m_folder, row.entry);
 }
 
 QString ContentsList::text(int r, int column) const
@@ -135,7 +137,7 @@ QString ContentsList::text(int r, int column) const
     case ColAttributes:
         return m_folder->attributeText(i);
     case ColType:
-        return m_folder->Types[i];
+        return m_types ? m_types->typeOf(m_folder->name(i)) : QString();
     default:
         return {};
     }

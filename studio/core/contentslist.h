@@ -22,12 +22,15 @@ enum Column { ColName, ColDate, ColSize, ColRatio, ColCrc, ColAttributes, ColTyp
 // The column headers, in order.
 QString columnTitle(int column);
 
+// A row stands for its entry (by index in the folder shown) or its node (by identity), never for
+// its name: two zip files, links or entries may be named alike.
 struct ContentsRow
 {
     enum Kind { Entry, Zip, Link, Structural };
     Kind kind = Entry;
     QString name;
     int entry = -1;                     // index in the folder, for entry rows
+    quint64 node = 0;                   // the node's identity, for the other rows
     NodeKind nodeKind = NodeKind::Zip;  // the node a non-entry row stands for
     bool chosen = false;                // the chosen mark
     bool link = false;                  // the link mark
@@ -39,7 +42,8 @@ class ContentsList
 {
 public:
     // ShowFolder: the files of one folder of an open zip file; empty when it has no record. Sets
-    // the node's greyed flag from the folder's toggles.
+    // the node's greyed flag from the folder's toggles. The type texts come from the model's
+    // cache, which outlives the list.
     void showFolder(Neighborhood &model, Node *node);
     // ShowChildren: the children of a structural node.
     void showChildren(Neighborhood &model, Node *node);
@@ -70,6 +74,7 @@ public:
 private:
     std::vector<ContentsRow> m_rows;
     std::shared_ptr<FolderRecord> m_folder;
+    TypeNameCache *m_types = nullptr; // the model's, for the type column of entry rows
 };
 
 // "viewopts.txt": line 1 the view style, line 2 the sort key; missing or other values read as 0.

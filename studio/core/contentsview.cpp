@@ -2,15 +2,12 @@
 #include "studio/core/contentsview.h"
 
 #include "platform/gui/droppedfiles.h"
-
-#include "platform/messagebox.h"
 #include "studio/core/studioicons.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -23,6 +20,56 @@
 #include <QVBoxLayout>
 
 namespace hb::studio {
+
+namespace {
+
+// The two views of the list. A click, a drag with a button held or a key changes the selection
+// deliberately; hovering never does.
+template <typename View> class ContentsItemView : public View
+{
+public:
+    ContentsItemView(bool &deliberate, QWidget *parent) : View(parent), m_deliberate(deliberate) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        Deliberately on(m_deliberate);
+        View::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() == Qt::NoButton) {
+            View::mouseMoveEvent(event);
+            return;
+        }
+        Deliberately on(m_deliberate);
+        View::mouseMoveEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        Deliberately on(m_deliberate);
+        View::keyPressEvent(event);
+    }
+
+private:
+    struct Deliberately
+    {
+        explicit Deliberately(bool &flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
+        ~Deliberately() { m_flag = m_old; }
+        bool &m_flag;
+        bool m_old;
+    };
+    bool &m_deliberate;
+};
+
+// Room around a name in the icon and list styles: icon, spacing and margins.
+constexpr int kNameMargin = 16;
+// The widest a name may make a cell of the large-icon style (it wraps onto more lines beyond).
+constexpr int kLargeIconTextWidth = 180;
+// Names wider than this are cut with "..." in the small-icon and list styles.
+constexpr int kListTextWidth = 480;
+
+} // namespace
 
 // --- ContentsModel ----------------------------------------------------------------------------
 
@@ -119,7 +166,8 @@ Qt::ItemFlags ContentsModel::flags(const QModelIndex &index) const
 ContentsView::ContentsView(Neighborhood &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_contents(new ContentsModel(this)),
       m_selection(new QItemSelectionModel(m_contents, this)), m_stack(new QStackedWidget(this)),
-      m_iconView(new QListView(this)), m_reportView(new QTreeView(this)), m_popup(new QMenu(this))
+      m_iconView(new ContentsItemView<QListView>(m_deliberate, this)),
+      m_reportView(new ContentsItemView<QTreeView>(m_deliberate, this)), m_popup(new QMenu(this))
 {
     setObjectName(QStringLiteral("lvContents"));
     m_iconView->setObjectName(QStringLiteral("lvIcons"));
@@ -145,12 +193,10 @@ ContentsView::ContentsView(Neighborhood &model, QWidget *parent)
             if (m_webStyle && selectedRows().size() == 1)
                 activate();
         });
+        // Hovering underlines the row in web style; it never selects or chooses it.
         connect(view, &QAbstractItemView::entered, this, [this](const QModelIndex &index) {
-            if (!m_webStyle)
-                return;
-            m_contents->setHoverRow(index.row());
-            if (!m_selection->isRowSelected(index.row(), {}))
-                selectRow(index.row());
+            if (m_webStyle)
+                m_contents->setHoverRow(index.row());
         });
     }
     m_iconView->setUniformItemSizes(true);
@@ -184,17 +230,7 @@ ContentsView::ContentsView(Neighborhood &model, QWidget *parent)
     });
     connect(m_selection, &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &) {
-                if (!m_webStyle)
-                    return;
-                // Web style: a row is toggled each time it becomes selected.
-                QList<int> rows;
-                for (const QModelIndex &index : selected.indexes())
-                    if (index.column() == 0)
-                        rows.append(index.row());
-                if (rows.isEmpty())
-                    return;
-                std::sort(rows.begin(), rows.end());
-                toggleRows(rows);
+                userSelectionChanged(selected);
             });
 
     m_stack->addWidget(m_iconView);
@@ -207,6 +243,27 @@ ContentsView::ContentsView(Neighborhood &model, QWidget *parent)
 }
 
 ContentsView::~ContentsView() = default;
+
+void ContentsView::userSelectionChanged(const QItemSelection &selected)
+{
+    // Web style: a row is toggled each time the user's click or key makes it selected; a
+    // selection made by the program (a revealed entry) or by nobody (hovering) toggles nothing.
+    if (!m_webStyle || !m_deliberate)
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : selected.indexes())
+        if (index.column() == 0)
+            rows.append(index.row());
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    toggleRows(rows);
+}
+
+int ContentsView::hoverRow() const
+{
+    return m_contents->hoverRow();
+}
 
 QAbstractItemView *ContentsView::currentView() const
 {
@@ -247,6 +304,7 @@ void ContentsView::ShowFolder(Node *node)
     m_contents->list().sort(SortKey(m_sortKey));
     m_contents->endFill();
     m_shown = node;
+    fitNames();
     setUpdatesEnabled(true);
     if (setBusy)
         setBusy(false);
@@ -262,6 +320,7 @@ void ContentsView::ShowChildren(Node *node)
     m_contents->list().sort(SortKey(m_sortKey));
     m_contents->endFill();
     m_shown = node;
+    fitNames();
     setUpdatesEnabled(true);
     if (setBusy)
         setBusy(false);
@@ -281,19 +340,42 @@ void ContentsView::applyStyle()
         if (style == 1) {
             m_iconView->setViewMode(QListView::IconMode);
             m_iconView->setIconSize(QSize(32, 32));
-            m_iconView->setGridSize(QSize(84, 64));
             m_iconView->setWordWrap(true);
         } else {
             m_iconView->setViewMode(QListView::ListMode);
             m_iconView->setIconSize(QSize(16, 16));
-            m_iconView->setGridSize(style == 2 ? QSize(160, 20) : QSize());
             m_iconView->setWordWrap(false);
             m_iconView->setWrapping(true);
             m_iconView->setFlow(style == 2 ? QListView::LeftToRight : QListView::TopToBottom);
             m_iconView->setMovement(QListView::Static);
         }
     }
+    fitNames();
     currentView()->viewport()->update();
+}
+
+void ContentsView::fitNames()
+{
+    const int style = m_style == 0 ? 4 : m_style;
+    if (style == 4)
+        return; // the report's columns size themselves
+    // Every cell is as wide as the widest name needs (up to a limit): the views lay out cells of
+    // one size, so a fixed size would cut longer names however much room is left.
+    const QFontMetrics metrics(m_iconView->font());
+    const ContentsList &list = m_contents->list();
+    const int cap = style == 1 ? kLargeIconTextWidth : kListTextWidth;
+    int widest = 0;
+    for (int r = 0; r < list.rowCount() && widest < cap; ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(list.row(r).name));
+    widest = std::min(widest, cap);
+    const int line = metrics.height();
+    if (style == 1) {
+        const int width = std::max(84, widest + kNameMargin);
+        // Long names wrap onto up to three lines under the icon.
+        m_iconView->setGridSize(QSize(width, 32 + 8 + 3 * line));
+    } else {
+        m_iconView->setGridSize(QSize(16 + kNameMargin + widest, std::max(20, line + 4)));
+    }
 }
 
 void ContentsView::SetViewStyle(int style)
@@ -367,12 +449,10 @@ void ContentsView::refreshMarksFromNodes(Node *group)
     ContentsList &list = m_contents->list();
     for (int r = 0; r < list.rowCount(); ++r) {
         ContentsRow &row = list.row(r);
-        for (const auto &child : group->children)
-            if (fileNameOfPath(child->text) == row.name && child->kind == row.nodeKind) {
-                row.chosen = child->chosenMark;
-                row.greyed = child->greyed;
-                break;
-            }
+        if (const Node *node = m_model.nodeById(row.node); node && node->parent == group) {
+            row.chosen = node->chosenMark;
+            row.greyed = node->greyed;
+        }
     }
     m_contents->rowsChanged();
 }
@@ -391,20 +471,21 @@ void ContentsView::toggleRows(const QList<int> &rows)
         return;
     ContentsList &list = m_contents->list();
     if (t->kind == NodeKind::Zip || t->kind == NodeKind::Folder) {
-        QStringList names;
+        QList<int> entries;
         for (int r : rows)
             if (list.row(r).kind == ContentsRow::Entry)
-                names.append(list.row(r).name);
-        m_model.toggleEntries(t, names);
+                entries.append(list.row(r).entry);
+        m_model.toggleEntries(t, entries);
         if (const ZipRecord *zip = m_model.ZipOfNode(t))
             list.updateEntryMarks(*zip);
         m_contents->rowsChanged();
     } else if (t->kind == NodeKind::MyZipFiles || t->kind == NodeKind::FavoriteFolder) {
-        QStringList names;
+        QList<Node *> nodes;
         for (int r : rows)
             if (list.row(r).kind == ContentsRow::Zip)
-                names.append(list.row(r).name);
-        m_model.toggleZips(t, names);
+                if (Node *node = m_model.nodeById(list.row(r).node))
+                    nodes.append(node);
+        m_model.toggleZips(t, nodes);
         refreshMarksFromNodes(t);
     }
 }
@@ -412,99 +493,15 @@ void ContentsView::toggleRows(const QList<int> &rows)
 void ContentsView::activate()
 {
     const QList<int> rows = selectedRows();
-    Node *t = m_model.selected();
-    if (rows.isEmpty() || !m_model.contains(t) || t != m_shown)
+    if (rows.isEmpty() || !m_model.contains(m_shown) || !onActivate)
         return;
-    const ContentsRow row = m_contents->list().row(rows.first());
-    if (t->kind == NodeKind::Desktop || t->kind == NodeKind::FavoritesRoot) {
-        for (const auto &child : t->children)
-            if (child->text == row.name) {
-                m_model.select(child.get());
-                m_model.setExpanded(child.get(), true);
-                return;
-            }
-        return;
-    }
-    if (row.link) {
-        for (const auto &child : t->children)
-            if (child->kind == NodeKind::Link && fileNameOfPath(child->text) == row.name) {
-                Node *link = child.get();
-                m_model.OpenZip(link->text, link);
-                return;
-            }
-        return;
-    }
-    if (row.kind == ContentsRow::Entry) {
-        const ZipRecord *zip = m_model.ZipOfNode(t);
-        const FolderRecord *folder = m_contents->list().folder();
-        if (!zip || !folder)
-            return;
-        ViewRequest request;
-        request.zipPath = zip->Path;
-        const QString path = m_model.FolderOfNode(t);
-        request.entryPath = (path == rootFolderPath() ? QString() : path) + row.name;
-        request.encrypted = folder->isEncrypted(row.name);
-        if (showStatus)
-            showStatus(QStringLiteral("Accessing file \"") + request.entryPath +
-                       QStringLiteral("\"."));
-        if (onViewEntry)
-            onViewEntry(request);
-    }
-}
-
-QString ContentsView::defaultAskNewZipName()
-{
-    QFileDialog dialog(this, QStringLiteral("Save New Zip Archive As:"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Zip Files (*.zip *.ZIP)"));
-    dialog.setDefaultSuffix(QStringLiteral("zip"));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString name = dialog.selectedFiles().first();
-    return QFileInfo(QFileInfo(name).absolutePath()).isDir() ? name : QString();
+    onActivate(Activation{m_shown->id, m_contents->list().row(rows.first())});
 }
 
 void ContentsView::dropFiles(const QStringList &paths)
 {
-    using platform::MsgButton;
-    Node *t = m_model.selected();
-    CompressDrop drop;
-    if (!m_model.contains(t) || t->isStructural()) {
-        const MsgButton answer = platform::messageBox(
-            QStringLiteral("You have not selected a zip file.\nDo you wish to compress the "
-                           "selected files into a new zip file?"),
-            QStringLiteral("Create New Zip?"), platform::MsgIcon::Question,
-            {MsgButton::Yes, MsgButton::No});
-        if (answer != MsgButton::Yes)
-            return;
-        const QString name = askNewZipName ? askNewZipName() : defaultAskNewZipName();
-        if (name.isEmpty())
-            return;
-        drop.target = name;
-        drop.newZip = true;
-    } else {
-        const ZipRecord *zip = m_model.ZipOfNode(t);
-        drop.target = zip ? zip->Path : t->data;
-        drop.targetNode = t;
-    }
-    QStringList folders;
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isDir())
-            folders.append(path);
-        else
-            drop.files.append(path);
-    }
-    if (!folders.isEmpty()) {
-        const MsgButton answer = platform::messageBox(
-            QStringLiteral("Do you wish to compress the dropped folders:\nRecursively (as "
-                           "trees)? - Click YES\nNon-recursively (as folders)? - Click NO"),
-            QStringLiteral("Question"), platform::MsgIcon::Question,
-            {MsgButton::Yes, MsgButton::No});
-        (answer == MsgButton::Yes ? drop.trees : drop.folders) = folders;
-    }
-    if (onCompressDrop)
-        onCompressDrop(drop);
+    if (onDrop && !paths.isEmpty())
+        onDrop(paths);
 }
 
 bool ContentsView::eventFilter(QObject *watched, QEvent *event)

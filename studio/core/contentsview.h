@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The contents list on the right of the main window: the files of one folder of an open zip file,
 // or the children of a structural node, in four view styles and four sort orders. It marks files
-// as chosen, opens links, starts the viewer for a file and takes dropped files as the start of a
-// compress job. Its data comes from the Zip Neighborhood only.
+// as chosen when the user clicks or presses a key (never on hovering), and hands activations and
+// dropped files to the operations (onActivate, onDrop), which decide what they do. Its data comes
+// from the Zip Neighborhood only; rows name their entries and nodes by identity.
 #pragma once
 
 #include "studio/core/contentslist.h"
+#include "studio/operations/activation.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QItemSelection;
 class QItemSelectionModel;
 class QListView;
 class QMenu;
@@ -33,6 +36,7 @@ public:
     void endFill() { endResetModel(); }
     void rowsChanged(); // the marks of rows changed
     void setHoverRow(int row);
+    int hoverRow() const { return m_hover; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -44,23 +48,6 @@ public:
 private:
     ContentsList m_list;
     int m_hover = -1;
-};
-
-// What activating a file row hands to the view task.
-struct ViewRequest
-{
-    QString zipPath;
-    QString entryPath; // folder path ("" at the top level) followed by the name
-    bool encrypted = false;
-};
-
-// What a drop on the list hands to the compress wizard.
-struct CompressDrop
-{
-    QString target;             // the zip file to compress into
-    Node *targetNode = nullptr; // the tree node to refresh afterwards; none for a new zip file
-    bool newZip = false;
-    QStringList files, folders, trees;
 };
 
 class ContentsView : public QWidget
@@ -83,7 +70,8 @@ public:
     int viewStyle() const { return m_style; }
     int sortKey() const { return m_sortKey; }
 
-    // Web-style activation: hover selects (and toggles) rows, a single click activates.
+    // Web-style activation: the row under the mouse is underlined, a row is toggled as it becomes
+    // selected by a click or a key, and a single click activates.
     void setWebStyle(bool on);
     bool webStyle() const { return m_webStyle; }
 
@@ -93,10 +81,14 @@ public:
     // Toggles the chosen state of every selected row (a button or Enter released).
     void toggleSelectedRows();
     void toggleRows(const QList<int> &rows);
-    // Double click (or single click in web style).
+    // Double click (or single click in web style): the first selected row goes to onActivate.
     void activate();
-    // Files dropped on the list.
+    // Files dropped on the list: they go to onDrop.
     void dropFiles(const QStringList &paths);
+    // The node the rows were filled for.
+    Node *shownNode() const { return m_shown; }
+    // The hovered row (underlined in web style), or -1.
+    int hoverRow() const;
 
     ContentsModel *contentsModel() const { return m_contents; }
     QListView *iconView() const { return m_iconView; }
@@ -104,11 +96,9 @@ public:
     QAbstractItemView *currentView() const;
     QMenu *popupMenu() const { return m_popup; }
 
-    // Hooks for the operations of later windows.
-    std::function<void(const ViewRequest &)> onViewEntry;
-    std::function<void(const CompressDrop &)> onCompressDrop;
-    std::function<QString()> askNewZipName; // the save dialog; empty when cancelled
-    std::function<void(const QString &)> showStatus;
+    // Where activations and drops go (the operations router).
+    std::function<void(const Activation &)> onActivate;
+    std::function<void(const QStringList &)> onDrop;
     std::function<void(bool)> setBusy;
 
 Q_SIGNALS:
@@ -120,8 +110,9 @@ protected:
 
 private:
     void applyStyle();
+    void fitNames(); // lets the icon and list styles show whole names while there is room
     void refreshMarksFromNodes(Node *group);
-    QString defaultAskNewZipName();
+    void userSelectionChanged(const QItemSelection &selected);
 
     Neighborhood &m_model;
     ContentsModel *m_contents;
@@ -133,7 +124,8 @@ private:
     int m_style = 0;
     int m_sortKey = 0;
     bool m_webStyle = false;
-    Node *m_shown = nullptr; // the node the rows were filled for
+    bool m_deliberate = false; // a click or a key is changing the selection now
+    Node *m_shown = nullptr;   // the node the rows were filled for
 };
 
 } // namespace hb::studio

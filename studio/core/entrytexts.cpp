@@ -45,21 +45,14 @@ QString attributeText(unsigned attributes, bool encrypted)
     return text;
 }
 
-namespace {
-qsizetype lastSeparator(const QString &name)
-{
-    return std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u':'));
-}
-} // namespace
-
 QString entryFileName(const QString &entryName)
 {
-    return entryName.mid(lastSeparator(entryName) + 1);
+    return entryName.mid(entryName.lastIndexOf(u'/') + 1);
 }
 
 QString entryFolderPath(const QString &entryName)
 {
-    return entryName.left(lastSeparator(entryName) + 1);
+    return entryName.left(entryName.lastIndexOf(u'/') + 1);
 }
 
 QString extensionOf(const QString &name)

@@ -24,9 +24,9 @@ QString ratioText(quint64 tenths);
 QString crcText(quint32 crc);
 // "R" 1, "H" 2, "S" 4, "V" 8, "D" 16, "A" 32, in this order, then "E" for an encrypted entry.
 QString attributeText(unsigned attributes, bool encrypted);
-// The file name part of an entry name: after the last "/" or ":".
+// The file name part of an entry name: after the last "/" (":" is an ordinary character).
 QString entryFileName(const QString &entryName);
-// The folder part of an entry name: up to and including the last "/" or ":"; empty without one.
+// The folder part of an entry name: up to and including the last "/"; empty without one.
 QString entryFolderPath(const QString &entryName);
 // The extension of a name with its dot ("" without one), as the type column uses it.
 QString extensionOf(const QString &name);

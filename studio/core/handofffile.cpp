@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/core/handofffile.h"
 
+#include "platform/filenames.h"
 #include "platform/textfile.h"
 #include "studio/core/studiologging.h"
 
@@ -82,9 +83,16 @@ bool appendHandOff(const QString &path, const QStringList &arguments)
     if (file.fd() < 0)
         return false;
     bool ok = true;
-    // One write per line, as the lines would be flushed one by one.
-    for (const QString &argument : arguments)
-        ok = writeAll(file.fd(), argument.toUtf8() + "\r\n") && ok;
+    // One write per line, as the lines would be flushed one by one. An argument holding a line
+    // break cannot be one line: it is left out rather than becoming two. The bytes of a file name
+    // are written as they are.
+    for (const QString &argument : arguments) {
+        if (argument.contains(u'\n') || argument.contains(u'\r')) {
+            qCWarning(lcStudio) << "not handed off (a line break in it):" << argument;
+            continue;
+        }
+        ok = writeAll(file.fd(), platform::fileNameBytes(argument) + "\r\n") && ok;
+    }
     return ok;
 }
 

@@ -20,8 +20,9 @@ QString handOffFile(const QString &studioFolder);
 // makes sure of it before it can be found, so the first hand-off of a fresh installation arrives.
 bool ensureHandOffFile(const QString &path);
 
-// The second start: appends each argument as one line (CR LF), only when the file exists.
-// Returns false when it is missing or cannot be written.
+// The second start: appends each argument as one line (CR LF), only when the file exists; a file
+// name keeps its bytes; an argument with a line break in it is left out. Returns false when the
+// file is missing or cannot be written.
 bool appendHandOff(const QString &path, const QStringList &arguments);
 
 // The running Studio: every line the file holds, in order, leaving it empty (created when it was

@@ -4,6 +4,7 @@
 #include "common/unzipfile.h"
 #include "platform/folders.h"
 #include "platform/gui/droppedfiles.h"
+#include "platform/textfile.h"
 #include "studio/core/contentsview.h"
 #include "studio/core/neighborhoodtreemodel.h"
 #include "studio/core/studiooptions.h"
@@ -16,12 +17,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -35,7 +38,6 @@ namespace {
 
 // The designed client size and tree width; treeRatio starts as their quotient.
 constexpr int kDesignedWidth = 640;
-constexpr int kDesignedHeight = 440;
 constexpr int kDesignedTreeWidth = 213;
 
 // Underlines the node under the mouse while web-style activation is on.
@@ -56,8 +58,10 @@ private:
     const bool &m_on;
 };
 
-constexpr Command kZipCommands[] = {Command::CreateNewFile, Command::IntoSelectedFile,
-                                    Command::EraseSelected, Command::RepairZip};
+QString windowStateFile(const QString &studioFolder)
+{
+    return studioFolder + QStringLiteral("winstate.txt");
+}
 
 } // namespace
 
@@ -69,11 +73,12 @@ TMain::TMain(const Setup &setup, QWidget *parent)
 
     m_model = std::make_unique<Neighborhood>();
     m_model->setStudioFolder(setup.studioFolder);
+    m_model->setReaderLibraryFolders(setup.unzipLibraryFolders);
+    // The window's own reader (comments); the directories are read by the model's thread.
     m_reader = setup.unzipLibraryFolders.isEmpty()
                    ? std::make_unique<TUnzipFile>()
                    : std::make_unique<TUnzipFile>(setup.unzipLibraryFolders);
     m_reader->OnMessageCallback = mainWindowZipMessage;
-    m_model->setReader(m_reader.get());
 
     m_treeModel = new NeighborhoodTreeModel(*m_model, this);
     m_tree = new QTreeView(this);
@@ -91,8 +96,9 @@ TMain::TMain(const Setup &setup, QWidget *parent)
     m_tree->viewport()->installEventFilter(this);
 
     m_contents = new ContentsView(*m_model, this);
-    m_contents->showStatus = [this](const QString &text) { showStatus(text); };
     m_contents->setBusy = [this](bool busy) { setBusy(busy); };
+    m_contents->onActivate = [this](const Activation &a) { m_router.activate(a, *this); };
+    m_contents->onDrop = [this](const QStringList &paths) { m_router.dropOnList(paths, *this); };
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("spSplitter"));
@@ -110,9 +116,8 @@ TMain::TMain(const Setup &setup, QWidget *parent)
     createActions();
     connectActions();
 
-    resize(kDesignedWidth, kDesignedHeight);
     m_treeRatio = kDesignedWidth / kDesignedTreeWidth;
-    m_splitter->setSizes({kDesignedTreeWidth, kDesignedWidth - kDesignedTreeWidth});
+    restoreWindowState();
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         const int treeWidth = m_tree->width();
         if (treeWidth > 0)
@@ -132,6 +137,7 @@ TMain::TMain(const Setup &setup, QWidget *parent)
                     m_treeModel->nodeChanged(old);
                 if (m_model->contains(node))
                     m_treeModel->nodeChanged(node);
+                updateCommandStates();
                 m_selectTimer.start();
             });
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {
@@ -148,22 +154,23 @@ TMain::TMain(const Setup &setup, QWidget *parent)
         if (!node)
             return;
         m_tree->setCurrentIndex(index); // a right click selects the node
-        m_popupNode = node;
         updateTreePopup(node);
         m_treePopup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
 
-    m_shutdown.saveViewOptions = [this] { saveViewOptions(); };
+    m_shutdown.saveViewOptions = [this] {
+        saveViewOptions();
+        saveWindowState();
+    };
     m_shutdown.showTaskList = [this] { tasksWindow()->show(); };
-    zipCommandLock().setApply([this](bool enabled) {
-        // Tasks grey the commands from their own threads.
-        QMetaObject::invokeMethod(
-            this,
-            [this, enabled] {
-                for (Command c : kZipCommands)
-                    enableAction(c, enabled);
-            },
-            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    zipCommandLock().setApply([this](bool) {
+        // Called inside the lock, from the thread that changed it: the change reaches the
+        // user-interface thread in the order the changes were made.
+        if (QThread::currentThread() == thread())
+            updateCommandStates();
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { updateCommandStates(); }, Qt::QueuedConnection);
     });
 
     // The desktop root is expanded and selected at start.
@@ -178,12 +185,18 @@ TMain::TMain(const Setup &setup, QWidget *parent)
     action(Command::ByName)->setChecked(true);
     m_contents->SetViewStyle(options.style);
     m_contents->SetSortKey(options.sortKey);
+    updateCommandStates();
 }
 
 TMain::~TMain()
 {
     zipCommandLock().setApply({});
+    m_model->stopTasks();
     m_model->setUi(nullptr);
+    // The widgets go after the model (the window's base class is destroyed last) and may still
+    // ask for their rows while they are hidden: nothing of the model is left to ask for.
+    m_tree->setModel(nullptr);
+    m_contents->fillFor(nullptr);
 }
 
 QString TMain::studioFolder() const
@@ -203,7 +216,6 @@ void TMain::createActions()
             a->setStatusTip(QString::fromUtf16(text.hint));
         }
         m_actions[size_t(text.command)] = a;
-        m_requested[size_t(text.command)] = true;
     }
     m_styleGroup = new QActionGroup(this);
     for (Command c :
@@ -246,26 +258,11 @@ void TMain::createActions()
 
 void TMain::connectActions()
 {
-    auto on = [this](Command c, auto &&fn) {
-        connect(action(c), &QAction::triggered, this, std::forward<decltype(fn)>(fn));
-    };
-    on(Command::UpdateFavorites, [this] { m_model->RefreshNeighborhood(); });
-    on(Command::TreeRefreshNeighborhood, [this] { m_model->RefreshNeighborhood(); });
-    on(Command::OpenAllLinked, [this] { m_model->OpenAllLinkedFiles(m_model->selected()); });
-    on(Command::TreeOpenAllLinked, [this] { m_model->OpenAllLinkedFiles(popupNode()); });
-    on(Command::StopOpeningLinked, [this] { m_model->stopOpeningLinkedFiles(); });
-    on(Command::Terminate, [this] { terminateStudio(m_shutdown); });
-
-    on(Command::LargeIcons, [this] { m_contents->SetViewStyle(1); });
-    on(Command::SmallIcons, [this] { m_contents->SetViewStyle(2); });
-    on(Command::ListStyle, [this] { m_contents->SetViewStyle(3); });
-    on(Command::Report, [this] { m_contents->SetViewStyle(4); });
-    on(Command::ChooseViewStyle, [this] { m_contents->stepViewStyle(); });
-    on(Command::ByName, [this] { m_contents->SetSortKey(1); });
-    on(Command::ByType, [this] { m_contents->SetSortKey(2); });
-    on(Command::BySize, [this] { m_contents->SetSortKey(3); });
-    on(Command::ByRatio, [this] { m_contents->SetSortKey(4); });
-    on(Command::ChooseViewType, [this] { m_contents->stepSortKey(); });
+    // Every item of every place goes through the router.
+    for (const CommandText &text : commandTexts()) {
+        const Command c = text.command;
+        connect(action(c), &QAction::triggered, this, [this, c] { m_router.start(c, *this); });
+    }
     connect(m_contents, &ContentsView::viewStyleChanged, this, [this](int style) {
         const Command c[] = {Command::LargeIcons, Command::SmallIcons, Command::ListStyle,
                              Command::Report};
@@ -275,23 +272,6 @@ void TMain::connectActions()
         const Command c[] = {Command::ByName, Command::ByType, Command::BySize, Command::ByRatio};
         action(c[key - 1])->setChecked(true);
     });
-
-    on(Command::ExpandAll, [this] { m_model->setExpandedBelow(m_model->selected(), true); });
-    on(Command::CollapseAll, [this] { m_model->setExpandedBelow(m_model->selected(), false); });
-    on(Command::TreeExpand, [this] { m_model->setExpandedBelow(popupNode(), true); });
-    on(Command::TreeCollapse, [this] { m_model->setExpandedBelow(popupNode(), false); });
-    on(Command::SelectAll, [this] { m_model->chooseGroup(m_model->selected(), true); });
-    on(Command::UnselectAll, [this] { m_model->chooseGroup(m_model->selected(), false); });
-    on(Command::TreeSelectAll, [this] { m_model->chooseGroup(popupNode(), true); });
-    on(Command::TreeUnselectAll, [this] { m_model->chooseGroup(popupNode(), false); });
-    on(Command::ListSelectAll, [this] { m_model->chooseSelectedFolder(true); });
-    on(Command::ListDeselectAll, [this] { m_model->chooseSelectedFolder(false); });
-    on(Command::BackOneLevel, [this] {
-        Node *node = m_model->selected();
-        if (m_model->contains(node) && node != m_model->desktop())
-            m_model->select(node->parent);
-    });
-    on(Command::TaskList, [this] { tasksWindow()->show(); });
 }
 
 Node *TMain::popupNode() const
@@ -299,20 +279,28 @@ Node *TMain::popupNode() const
     return m_model->contains(m_popupNode) ? m_popupNode : m_model->selected();
 }
 
+StudioState TMain::state()
+{
+    StudioState s;
+    s.selected = m_model->selected();
+    s.popupNode = popupNode();
+    s.readingAllLinks = m_model->readingAllLinks();
+    s.scanRunning = m_model->scanRunning();
+    s.zipCommandsEnabled = zipCommandLock().commandsEnabled();
+    return s;
+}
+
+void TMain::updateCommandStates()
+{
+    const StudioState s = state();
+    for (const CommandText &text : commandTexts())
+        action(text.command)->setEnabled(m_router.enabled(text.command, s));
+}
+
 void TMain::updateTreePopup(Node *node)
 {
     m_popupNode = node;
-    const bool favRoot = node->kind == NodeKind::FavoritesRoot;
-    const bool favFolder = node->kind == NodeKind::FavoriteFolder;
-    enableAction(Command::TreeNeighborhoodSettings, favRoot);
-    enableAction(Command::TreeOpenAllLinked,
-                 (node->kind == NodeKind::Desktop || favRoot || favFolder) &&
-                     action(Command::OpenAllLinked)->isEnabled() && !m_model->readingAllLinks());
-    const bool group = node->kind == NodeKind::MyZipFiles || favRoot || favFolder;
-    enableAction(Command::TreeSelectAll, group);
-    enableAction(Command::TreeUnselectAll, group);
-    enableAction(Command::TreeRefreshNeighborhood,
-                 favRoot && action(Command::UpdateFavorites)->isEnabled());
+    updateCommandStates();
 }
 
 TTasks *TMain::tasksWindow()
@@ -338,29 +326,79 @@ void TMain::saveViewOptions()
         {writeViewOptions(studioFolder(), {m_contents->viewStyle(), m_contents->sortKey()})});
 }
 
+// --- Size, position and splitter ------------------------------------------------------------
+
+QSize TMain::firstStartSize() const
+{
+    // The report's seven columns at the width of their titles and of typical contents, beside the
+    // tree's share of the window.
+    const QFontMetrics metrics(m_contents->reportView()->font());
+    const QString samples[ColumnCount] = {QStringLiteral("A long file name of the archive.txt"),
+                                          QStringLiteral("05/17/20 10:30:00"),
+                                          QStringLiteral("9999999KB"),
+                                          QStringLiteral("10.0:1"),
+                                          QStringLiteral("ABCDEF01"),
+                                          QStringLiteral("RHSA"),
+                                          QStringLiteral("Plain text document")};
+    int columns = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        columns += std::max(metrics.horizontalAdvance(samples[c]),
+                            metrics.horizontalAdvance(columnTitle(c))) +
+                   24;
+    columns += 24; // frame and scroll bar
+    // The list gets what the tree leaves: width - width / treeRatio.
+    int width = columns * m_treeRatio / std::max(1, m_treeRatio - 1);
+    int height = std::max(480, width * 5 / 8);
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        width = std::min(width, room.width());
+        height = std::min(height, room.height());
+    }
+    return {width, height};
+}
+
+void TMain::restoreWindowState()
+{
+    QStringList lines;
+    if (platform::readTextLines(windowStateFile(studioFolder()), &lines) && lines.size() >= 2) {
+        const QByteArray geometry = QByteArray::fromBase64(lines[0].toLatin1());
+        const int ratio = lines[1].toInt();
+        if (ratio >= 1 && restoreGeometry(geometry)) {
+            m_treeRatio = ratio;
+            applyTreeRatio();
+            return;
+        }
+    }
+    resize(firstStartSize());
+    applyTreeRatio();
+}
+
+void TMain::saveWindowState()
+{
+    // Written without a check, as the Studio's other option files are.
+    platform::writeTextLines(
+        windowStateFile(studioFolder()),
+        {QString::fromLatin1(saveGeometry().toBase64()), QString::number(m_treeRatio)});
+}
+
+// --- Selection ----------------------------------------------------------------------------------
+
 void TMain::selectionSettled()
 {
     m_selectTimer.stop();
     Node *node = m_model->selected();
     if (!m_model->contains(node))
         return;
-    if (node->kind == NodeKind::Link) {
-        const QString path = node->text;
-        if (!m_model->OpenZip(path, node)) {
-            // A zip file already open elsewhere has had its node selected; otherwise the
-            // selection goes back to the link's folder.
-            if (!m_model->FindZip(path) && m_model->contains(node))
-                m_model->select(node->parent);
-            return;
-        }
-    }
+    // A link is read; when the reading ends the model selects the zip node (or, when it fails,
+    // the link's folder) and the list follows then.
+    if (node->kind == NodeKind::Link)
+        m_model->OpenZip(node->data, node);
     m_contents->fillFor(m_model->selected());
 }
 
 void TMain::openDroppedFiles(const QStringList &paths)
 {
-    for (const QString &path : paths)
-        m_model->OpenZip(path, nullptr);
+    m_router.dropOnTree(paths, *this);
 }
 
 // --- NeighborhoodUi ---------------------------------------------------------------------------
@@ -408,11 +446,6 @@ void TMain::setBusy(bool busy)
     }
 }
 
-void TMain::processEvents()
-{
-    QCoreApplication::processEvents();
-}
-
 void TMain::bringToFront()
 {
     if (!isVisible())
@@ -428,6 +461,7 @@ void TMain::selectionChanged(Node *node)
     m_syncing = true;
     m_tree->setCurrentIndex(m_treeModel->indexOf(node));
     m_syncing = false;
+    updateCommandStates();
     m_selectTimer.start();
 }
 
@@ -438,26 +472,9 @@ void TMain::expansionChanged(Node *node)
     m_syncing = false;
 }
 
-void TMain::setCommandEnabled(Command command, bool enabled)
+void TMain::stateChanged()
 {
-    enableAction(command, enabled);
-}
-
-void TMain::enableAction(Command command, bool enabled)
-{
-    m_requested[size_t(command)] = enabled;
-    action(command)->setEnabled(enabled && !m_unavailable[size_t(command)]);
-}
-
-void TMain::setCommandAvailable(Command command, bool available)
-{
-    m_unavailable[size_t(command)] = !available;
-    action(command)->setEnabled(m_requested[size_t(command)] && available);
-}
-
-bool TMain::commandEnabled(Command command) const
-{
-    return action(command)->isEnabled();
+    updateCommandStates();
 }
 
 void TMain::refillContents()
@@ -469,6 +486,50 @@ void TMain::findRequestServed()
 {
     if (onFindRequestServed)
         onFindRequestServed();
+}
+
+// --- StudioContext ----------------------------------------------------------------------------
+
+void TMain::setViewStyle(int style)
+{
+    m_contents->SetViewStyle(style);
+}
+
+void TMain::stepViewStyle()
+{
+    m_contents->stepViewStyle();
+}
+
+void TMain::setSortKey(int key)
+{
+    m_contents->SetSortKey(key);
+}
+
+void TMain::stepSortKey()
+{
+    m_contents->stepSortKey();
+}
+
+void TMain::showTaskList()
+{
+    tasksWindow()->show();
+}
+
+void TMain::terminateStudio()
+{
+    hb::studio::terminateStudio(m_shutdown);
+}
+
+void TMain::compressDropped(const CompressDrop &drop)
+{
+    if (onCompressDrop)
+        onCompressDrop(drop);
+}
+
+void TMain::viewEntry(const ViewRequest &request)
+{
+    if (onViewEntry)
+        onViewEntry(request);
 }
 
 // --- Events -----------------------------------------------------------------------------------
@@ -485,7 +546,7 @@ void TMain::closeEvent(QCloseEvent *event)
 
 void TMain::applyTreeRatio()
 {
-    const int total = m_splitter->width();
+    const int total = m_splitter->width() > 0 ? m_splitter->width() : width();
     const int tree = m_treeRatio <= 1 ? width() / 2 : width() / m_treeRatio;
     m_splitter->setSizes({tree, std::max(0, total - tree)});
 }
@@ -517,15 +578,16 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
         Node *node = m_treeModel->nodeOf(index);
         if (!node)
             break;
+        // The item's rectangle starts after the expand arrow: a release over the arrow belongs
+        // to the arrow alone, which expands or collapses its own node.
         const QRect item = m_tree->visualRect(index);
-        const bool overIcon =
-            pos.x() >= item.left() && pos.x() < item.left() + m_tree->iconSize().width() + 6;
+        if (!item.contains(pos))
+            break;
+        const bool overIcon = pos.x() < item.left() + m_tree->iconSize().width() + 6;
         if (overIcon && node->isContent() && node->kind != NodeKind::Link) {
             m_model->iconClicked(node);
-        } else if (!overIcon && m_webStyle) {
-            Node *selected = m_model->selected();
-            if (m_model->contains(selected))
-                m_model->setExpanded(selected, !selected->expanded);
+        } else if (!overIcon && m_webStyle && node == m_model->selected()) {
+            m_model->setExpanded(node, !node->expanded);
         }
         break;
     }

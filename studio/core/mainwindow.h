@@ -4,13 +4,15 @@
 // the status line, and the command set: one action per command, owned here, with its caption,
 // hint, enabled and checked state. Menus, toolbars and the start-up place and connect the rest.
 //
-// The window is the Neighborhood's user interface: the model tells it what changed, it forwards
-// the user's acts to the model.
+// The window is thin: it shows the Neighborhood's state and hands every command, drop and
+// activation to the operations router, which also decides every action's enabled state. Its size,
+// position and splitter are kept between runs in "winstate.txt" in the Studio's folder.
 #pragma once
 
 #include "studio/core/commands.h"
 #include "studio/core/neighborhood.h"
 #include "studio/core/shutdown.h"
+#include "studio/operations/router.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -33,7 +35,7 @@ class ContentsView;
 class NeighborhoodTreeModel;
 class TTasks;
 
-class TMain : public QMainWindow, public NeighborhoodUi
+class TMain : public QMainWindow, public NeighborhoodUi, public StudioContext
 {
     Q_OBJECT
 public:
@@ -46,7 +48,8 @@ public:
     explicit TMain(const Setup &setup = {}, QWidget *parent = nullptr);
     ~TMain() override;
 
-    Neighborhood &model() { return *m_model; }
+    Neighborhood &model() override { return *m_model; }
+    OperationRouter &router() { return m_router; }
     QTreeView *tree() const { return m_tree; }
     NeighborhoodTreeModel *treeModel() const { return m_treeModel; }
     ContentsView *contents() const { return m_contents; }
@@ -57,17 +60,16 @@ public:
     TUnzipFile &zipReader() { return *m_reader; }
     QString studioFolder() const;
 
-    // Commands whose operation is not part of this build are shown greyed whatever their state
-    // asks for; making one available again gives it the state last asked for.
-    void setCommandAvailable(Command command, bool available);
-    bool commandAvailable(Command command) const { return !m_unavailable[size_t(command)]; }
-
     int treeRatio() const { return m_treeRatio; }
     void setWebStyle(bool on);
     bool webStyle() const { return m_webStyle; }
 
     // "viewopts.txt": read when the window is created; written when it closes.
     void saveViewOptions();
+    // "winstate.txt": the window's size, position and splitter; written when it closes.
+    void saveWindowState();
+    // The size of a first start: all seven columns of the report in view beside the tree.
+    QSize firstStartSize() const;
 
     // The task list window made at start-up; made here on first use when none was given.
     void setTasksWindow(TTasks *tasks) { m_tasks = tasks; }
@@ -78,11 +80,17 @@ public:
     std::function<void()> onFindRequestServed;
     // Runs when the window has accepted its close (the program ends then).
     std::function<void()> onClosed;
+    // Where the later operations take over; until they exist nothing more happens.
+    std::function<void(const CompressDrop &)> onCompressDrop;
+    std::function<void(const ViewRequest &)> onViewEntry;
 
+    // Sets every action's enabled state from the router (the tree pop-up's for its node).
+    void updateCommandStates();
     // Computes the tree pop-up's enabled states for node (the pop-up's node).
     void updateTreePopup(Node *node);
     // Selecting a node: runs at once what the 50 ms timer runs.
     void selectionSettled();
+    bool selectionPending() const { return m_selectTimer.isActive(); }
     // Files dropped on the tree.
     void openDroppedFiles(const QStringList &paths);
 
@@ -94,14 +102,24 @@ public:
     void nodeChanged(Node *node) override;
     void showStatus(const QString &text) override;
     void setBusy(bool busy) override;
-    void processEvents() override;
     void bringToFront() override;
     void selectionChanged(Node *node) override;
     void expansionChanged(Node *node) override;
-    void setCommandEnabled(Command command, bool enabled) override;
-    bool commandEnabled(Command command) const override;
+    void stateChanged() override;
     void refillContents() override;
     void findRequestServed() override;
+
+    // StudioContext
+    StudioState state() override;
+    void setViewStyle(int style) override;
+    void stepViewStyle() override;
+    void setSortKey(int key) override;
+    void stepSortKey() override;
+    void showTaskList() override;
+    void terminateStudio() override;
+    QObject *dialogParent() override { return this; }
+    void compressDropped(const CompressDrop &drop) override;
+    void viewEntry(const ViewRequest &request) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,10 +131,11 @@ private:
     void createActions();
     void connectActions();
     void applyTreeRatio();
+    void restoreWindowState();
     Node *popupNode() const;
-    void enableAction(Command command, bool enabled);
 
     std::unique_ptr<Neighborhood> m_model;
+    OperationRouter m_router;
     std::unique_ptr<TUnzipFile> m_reader;
     NeighborhoodTreeModel *m_treeModel = nullptr;
     QTreeView *m_tree = nullptr;
@@ -125,8 +144,6 @@ private:
     QLabel *m_status = nullptr;
     QMenu *m_treePopup = nullptr;
     std::array<QAction *, size_t(Command::Count)> m_actions{};
-    std::array<bool, size_t(Command::Count)> m_unavailable{};
-    std::array<bool, size_t(Command::Count)> m_requested{}; // enabled state asked for
     QActionGroup *m_styleGroup = nullptr;
     QActionGroup *m_sortGroup = nullptr;
     QTimer m_selectTimer;

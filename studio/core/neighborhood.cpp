@@ -1,30 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/core/neighborhood.h"
 
-#include "common/unzipfile.h"
 #include "platform/folders.h"
+#include "platform/messagebox.h"
 #include "platform/textfile.h"
+#include "studio/core/listbuilders.h"
 #include "studio/core/studiologging.h"
-#include "studio/core/zipmessages.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QMetaObject>
 
-#include <cstring>
+#include <cerrno>
 
 namespace hb::studio {
 
-namespace {
-
-// Reading and mapping let window messages run at most this often (milliseconds).
-constexpr int kEventSliceMs = 15;
-
-quint32 le32(const char *p)
+// The chosen items of a zip file read again because it changed: folders by path, toggled entries
+// by name, so that what still exists stays chosen.
+struct Neighborhood::ChosenCarry
 {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
-}
+    QStringList chosenFolders;
+    QHash<QString, QStringList> toggledNames; // folder path -> names
+};
+
+namespace {
 
 std::unique_ptr<Node> makeNode(NodeKind kind, const QString &text)
 {
@@ -39,67 +36,25 @@ QString quoted(const QString &text)
     return u'"' + text + u'"';
 }
 
-// A folder path as the lists write it: "\Root/" is empty.
-QString listFolder(const QString &path)
+QString readingText(const QString &path)
 {
-    return path == rootFolderPath() ? QString() : path;
+    return QStringLiteral("Reading file ") + quoted(path) + QStringLiteral(" into memory.");
+}
+
+// Visits node and every node below it.
+template <typename Fn> void forEachBelow(Node *node, Fn &&fn)
+{
+    std::vector<Node *> stack{node};
+    while (!stack.empty()) {
+        Node *n = stack.back();
+        stack.pop_back();
+        fn(n);
+        for (auto &c : n->children)
+            stack.push_back(c.get());
+    }
 }
 
 } // namespace
-
-// --- NameList ---------------------------------------------------------------------------------
-
-void NameList::append(const QString &name)
-{
-    m_list.append(name);
-    ++m_index[name];
-}
-
-void NameList::remove(const QString &name)
-{
-    auto it = m_index.find(name);
-    if (it == m_index.end())
-        return;
-    m_list.removeAll(name);
-    m_index.erase(it);
-}
-
-void NameList::clear()
-{
-    m_list.clear();
-    m_index.clear();
-}
-
-// --- Records ----------------------------------------------------------------------------------
-
-bool FolderRecord::isEncrypted(const QString &name) const
-{
-    for (qsizetype i = 0; i < Names.size(); ++i)
-        if (Names[i] == name && Infos[size_t(i)].encrypted)
-            return true;
-    return false;
-}
-
-QStringList FolderRecord::encrypted() const
-{
-    QStringList names;
-    for (qsizetype i = 0; i < Names.size(); ++i)
-        if (Infos[size_t(i)].encrypted)
-            names.append(Names[i]);
-    return names;
-}
-
-FolderRecord *ZipRecord::folder(const QString &path) const
-{
-    auto it = FolderPaths.constFind(path);
-    return it == FolderPaths.constEnd() ? nullptr : Folders[size_t(*it)].get();
-}
-
-std::shared_ptr<FolderRecord> ZipRecord::sharedFolder(const QString &path) const
-{
-    auto it = FolderPaths.constFind(path);
-    return it == FolderPaths.constEnd() ? nullptr : Folders[size_t(*it)];
-}
 
 // --- The tree ---------------------------------------------------------------------------------
 
@@ -109,35 +64,36 @@ Neighborhood::Neighborhood(NeighborhoodUi *ui)
         m_ui = ui;
     m_desktop = makeNode(NodeKind::Desktop, QStringLiteral("Harbel Desktop"));
     m_desktop->expanded = true;
-    m_live.insert(m_desktop.get());
+    adopt(m_desktop.get());
     m_myZipFiles = insertChild(m_desktop.get(),
                                makeNode(NodeKind::MyZipFiles, QStringLiteral("My Zip Files")));
     m_favorites = insertChild(m_desktop.get(), makeNode(NodeKind::FavoritesRoot,
                                                         QStringLiteral("My Favorite Zip Files")));
 }
 
-Neighborhood::~Neighborhood() = default;
+Neighborhood::~Neighborhood()
+{
+    stopTasks();
+}
+
+void Neighborhood::stopTasks()
+{
+    if (TaskHandle scan = std::exchange(m_scan, nullptr))
+        taskRegistry().stopTask(scan);
+    m_scanAgain = false;
+    m_jobs.clear();
+    // The worker's own destructor cancels and joins; what it still hands back is dropped with the
+    // receiver after it.
+}
 
 void Neighborhood::setUi(NeighborhoodUi *ui)
 {
     m_ui = ui ? ui : &m_noUi;
 }
 
-void Neighborhood::setReader(TUnzipFile *reader)
+void Neighborhood::setReaderLibraryFolders(const QStringList &folders)
 {
-    m_reader = reader;
-}
-
-TUnzipFile &Neighborhood::reader()
-{
-    if (m_reader)
-        return *m_reader;
-    if (!m_ownReader) {
-        m_ownReader = m_libraryFolders.isEmpty() ? std::make_unique<TUnzipFile>()
-                                                 : std::make_unique<TUnzipFile>(m_libraryFolders);
-        m_ownReader->OnMessageCallback = mainWindowZipMessage;
-    }
-    return *m_ownReader;
+    m_worker.setLibraryFolders(folders);
 }
 
 QString Neighborhood::studioFolder() const
@@ -166,27 +122,33 @@ void Neighborhood::changed(Node *node)
     m_ui->nodeChanged(node);
 }
 
+void Neighborhood::adopt(Node *node)
+{
+    forEachBelow(node, [this](Node *n) {
+        n->id = m_nextId++;
+        m_live.insert(n);
+        m_byId.insert(n->id, n);
+    });
+}
+
+void Neighborhood::forget(Node *node)
+{
+    forEachBelow(node, [this](Node *n) {
+        m_live.remove(n);
+        m_byId.remove(n->id);
+    });
+}
+
 Node *Neighborhood::insertChild(Node *parent, std::unique_ptr<Node> child)
 {
     const int row = parent->childCount();
     child->parent = parent;
     child->row = row;
     Node *raw = child.get();
-    const bool live = m_live.contains(parent);
-    if (live)
-        m_ui->beginInsertNodes(parent, row, row);
+    m_ui->beginInsertNodes(parent, row, row);
     parent->children.push_back(std::move(child));
-    if (live) {
-        std::vector<Node *> stack{raw};
-        while (!stack.empty()) {
-            Node *n = stack.back();
-            stack.pop_back();
-            m_live.insert(n);
-            for (auto &c : n->children)
-                stack.push_back(c.get());
-        }
-        m_ui->endInsertNodes();
-    }
+    adopt(raw);
+    m_ui->endInsertNodes();
     return raw;
 }
 
@@ -211,16 +173,8 @@ void Neighborhood::removeChildren(Node *parent, int first, int last)
     for (int i = first; i <= last; ++i)
         moveSelectionOutOf(parent->child(i));
     m_ui->beginRemoveNodes(parent, first, last);
-    for (int i = first; i <= last; ++i) {
-        std::vector<Node *> stack{parent->child(i)};
-        while (!stack.empty()) {
-            Node *n = stack.back();
-            stack.pop_back();
-            m_live.remove(n);
-            for (auto &c : n->children)
-                stack.push_back(c.get());
-        }
-    }
+    for (int i = first; i <= last; ++i)
+        forget(parent->child(i));
     parent->children.erase(parent->children.begin() + first, parent->children.begin() + last + 1);
     for (int i = first; i < parent->childCount(); ++i)
         parent->child(i)->row = i;
@@ -254,211 +208,198 @@ void Neighborhood::setExpanded(Node *node, bool expanded)
     m_ui->expansionChanged(node);
 }
 
+void Neighborhood::expandedFromView(Node *node, bool expanded)
+{
+    if (contains(node))
+        node->expanded = expanded;
+}
+
 void Neighborhood::setExpandedBelow(Node *node, bool expanded)
 {
     if (!contains(node))
         return;
-    std::vector<Node *> stack{node};
-    while (!stack.empty()) {
-        Node *n = stack.back();
-        stack.pop_back();
+    forEachBelow(node, [&](Node *n) {
         if (n->childCount() > 0)
             setExpanded(n, expanded);
-        for (auto &c : n->children)
-            stack.push_back(c.get());
-    }
+    });
 }
 
-// --- Opening and closing ----------------------------------------------------------------------
+// --- Opening: the queue of readings -----------------------------------------------------------
 
-bool Neighborhood::OpenZip(const QString &pathArgument, Node *linkNode)
+OpenResult Neighborhood::OpenZip(const QString &pathArgument, Node *linkNode, OpenDone done)
 {
-    // A copy: callers pass a link's own text, which mapping the tree replaces.
+    // A copy: callers pass a link's own text, which opening it replaces.
     const QString path = pathArgument;
-    if (m_reading)
-        return false;
     m_ui->bringToFront();
-    m_reading = true;
-    if (m_openZips.contains(path)) {
-        if (ZipRecord *open = FindZip(path))
-            select(open->ZipNode);
-        m_reading = false;
-        return false;
+    if (ZipRecord *open = FindZip(path)) {
+        select(open->ZipNode);
+        return OpenResult::AlreadyOpen;
     }
-    auto owned = std::make_unique<ZipRecord>();
-    owned->Path = path;
-    owned->FromLink = linkNode != nullptr;
-    ZipRecord *record = owned.get();
-    m_chain.push_back(std::move(owned));
-    m_ui->showStatus(QStringLiteral("Reading file ") + quoted(path) +
-                     QStringLiteral(" into memory."));
-    m_ui->setBusy(true);
-
-    if (!readEntries(*record)) {
-        m_ui->showStatus(QStringLiteral("Error reading file ") + quoted(path) +
-                         QStringLiteral(" into memory, try fixing it."));
-        m_ui->setBusy(false);
-        std::erase_if(m_chain, [record](const auto &r) { return r.get() == record; });
-        m_reading = false;
-        return false;
+    if (pendingReads().contains(path)) {
+        m_ui->showStatus(readingText(path));
+        return OpenResult::Refused;
     }
-
-    mapTree(*record, linkNode);
-    m_ui->showStatus(QStringLiteral("Read ") + QString::number(record->EntryCount) +
-                     QStringLiteral(" files into memory from zip ") + quoted(path) + u'.');
-    m_openZips.append(path);
-    select(record->ZipNode);
-    setExpanded(record->ZipNode, true);
-    m_ui->setBusy(false);
-    m_reading = false;
-    return true;
+    ReadJob job;
+    job.path = path;
+    job.linkId = contains(linkNode) && linkNode->kind == NodeKind::Link ? linkNode->id : 0;
+    job.done = std::move(done);
+    m_jobs.push_back(std::move(job));
+    pump();
+    return OpenResult::Started;
 }
 
-bool Neighborhood::readEntries(ZipRecord &record)
+QStringList Neighborhood::pendingReads() const
 {
-    QFile file(record.Path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcStudio) << "cannot open" << record.Path << file.errorString();
-        return false;
-    }
-    const qint64 size = file.size();
-    file.close();
-    if (size == 0)
-        return true; // a zip file without entries
-
-    TUnzipFile &zip = reader();
-    zip.lpszZipFile = record.Path;
-    if (!zip.Run(HB_OP_COUNT))
-        return false;
-    record.EntryCount = zip.count;
-
-    QElapsedTimer slice;
-    slice.start();
-    for (qint64 i = 0; i < record.EntryCount; ++i) {
-        if (slice.elapsed() >= kEventSliceMs) {
-            m_ui->processEvents();
-            slice.restart();
-        }
-        if (!zip.Run(HB_OP_NEXT_MEMBER))
-            return false;
-        const QString name = zip.memberName();
-        const QString folderPath = entryFolderPath(name);
-        const QString path = folderPath.isEmpty() ? rootFolderPath() : folderPath;
-        FolderRecord *folder = record.folder(path);
-        if (!folder) {
-            record.FolderPaths.insert(path, int(record.Folders.size()));
-            record.Folders.push_back(std::make_shared<FolderRecord>());
-            folder = record.Folders.back().get();
-            folder->Path = path;
-        }
-        const QString fileName = name.mid(folderPath.size());
-        if (fileName.isEmpty())
-            continue; // a directory entry: the folder exists, no file row
-
-        const QByteArray raw = zip.memberInfo();
-        EntryInfo info;
-        info.size = zip.memberSize();
-        info.packed = zip.memberCompressedSize();
-        info.crc = le32(raw.constData() + 16);
-        std::memcpy(info.date, raw.constData() + 20, 17);
-        info.date[17] = 0;
-        info.attributes = quint8(raw[298]);
-        info.encrypted = (quint8(raw[299]) & HB_MEMBER_ENCRYPTED) != 0;
-        record.TotalPacked += qint64(info.packed);
-        record.TotalSize += qint64(info.size);
-        folder->Names.append(fileName);
-        folder->Types.append(m_types.typeOf(fileName));
-        folder->Infos.push_back(info);
-    }
-    record.DateText = shortDateLongTime(QFileInfo(record.Path).lastModified());
-    record.RatioTenths =
-        qint64(ratioTenths(quint64(record.TotalSize), quint64(record.TotalPacked)));
-    return true;
+    QStringList paths;
+    if (m_inFlight)
+        paths << m_current.path;
+    for (const ReadJob &job : m_jobs)
+        if (!job.path.isEmpty())
+            paths << job.path;
+    return paths;
 }
 
-void Neighborhood::mapTree(ZipRecord &record, Node *linkNode)
+void Neighborhood::pump()
 {
-    m_ui->showStatus(QStringLiteral("Mapping the tree of ") + QString::number(record.EntryCount) +
-                     QStringLiteral(" files in zip file ") + quoted(record.Path) + u'.');
-    m_ui->processEvents();
-
-    // The link may have gone while messages ran (a refresh of the neighbourhood); the zip file
-    // then goes under "My Zip Files".
-    if (linkNode && (!contains(linkNode) || linkNode->kind != NodeKind::Link)) {
-        linkNode = nullptr;
-        record.FromLink = false;
-    }
-
-    // The folders are built on a detached holder and enter the tree in one insertion.
-    auto holder = makeNode(NodeKind::Zip, fileNameOfPath(record.Path));
-    holder->data = record.Path;
-    holder->zip = &record;
-    QHash<QString, Node *> made; // folder path prefix -> its node
-    QElapsedTimer slice;
-    slice.start();
-    for (const auto &folder : record.Folders) {
-        if (folder->Path == rootFolderPath())
+    while (!m_inFlight && !m_jobs.empty()) {
+        ReadJob job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        if (job.path.isEmpty()) {
+            if (job.then)
+                job.then();
             continue;
-        // A path ends with "/" or ":"; only a "/" leaves an empty last piece.
-        QStringList parts = folder->Path.split(u'/');
-        if (folder->Path.endsWith(u'/'))
-            parts.removeLast();
-        Node *at = holder.get();
-        QString prefix;
-        for (const QString &part : std::as_const(parts)) {
-            prefix += part;
-            prefix += u'/';
-            Node *next = made.value(prefix);
-            if (!next) {
-                auto node = makeNode(NodeKind::Folder, part);
-                node->parent = at;
-                node->row = at->childCount();
-                next = node.get();
-                at->children.push_back(std::move(node));
-                made.insert(prefix, next);
-            }
-            at = next;
         }
-        if (slice.elapsed() >= kEventSliceMs) {
-            m_ui->processEvents();
-            slice.restart();
-            if (linkNode && !contains(linkNode)) {
-                linkNode = nullptr;
-                record.FromLink = false;
-            }
+        if (ZipRecord *open = FindZip(job.path)) {
+            // Opened meanwhile by an earlier request.
+            select(open->ZipNode);
+            if (job.done)
+                job.done(true);
+            continue;
         }
+        startJob(std::move(job));
     }
+    if (!m_inFlight) {
+        m_ui->setBusy(false);
+        m_ui->stateChanged();
+    }
+}
 
+void Neighborhood::startJob(ReadJob job)
+{
+    m_inFlight = true;
+    m_current = std::move(job);
+    m_ui->showStatus(readingText(m_current.path));
+    m_ui->setBusy(true);
+    m_ui->stateChanged();
+    m_worker.read(m_current.path, &m_receiver,
+                  [this](const std::shared_ptr<ZipDirectory> &dir) { readFinished(dir); });
+}
+
+void Neighborhood::readFinished(const std::shared_ptr<ZipDirectory> &dir)
+{
+    ReadJob job = std::move(m_current);
+    m_current = {};
+    m_inFlight = false;
+    Node *link = nodeById(job.linkId);
+    if (link && link->kind != NodeKind::Link)
+        link = nullptr; // the link went (a refresh of the neighbourhood) or was opened otherwise
+
+    bool opened = false;
+    if (dir->ok) {
+        ZipRecord *record = apply(*dir, link);
+        if (job.carry)
+            applyCarry(*record, *job.carry);
+        opened = true;
+    } else {
+        m_ui->showStatus(QStringLiteral("Error reading file ") + quoted(job.path) +
+                         QStringLiteral(" into memory, try fixing it."));
+        // A link that failed stays a link; when it is still selected, its folder is selected.
+        if (link && m_selected == link)
+            select(link->parent);
+    }
+    // The boxes come after the model is whole again: a box runs the event loop.
+    showReadFailure(*dir);
+    if (job.done)
+        job.done(opened);
+    pump();
+}
+
+void Neighborhood::showReadFailure(const ZipDirectory &dir)
+{
+    for (const LibraryMessage &message : dir.messages) {
+        platform::MessageBoxRequest box;
+        box.caption = message.title;
+        box.text = message.text;
+        box.icon = platform::MsgIcon::Error;
+        platform::showMessageBox(box);
+    }
+    if (dir.ok || dir.error == 0)
+        return;
+    // Not handed to the library at all: say why, naming the file once.
+    const QString why = dir.error == EINVAL   ? QStringLiteral("it is not a regular file")
+                        : dir.error == EISDIR ? QStringLiteral("it is a folder")
+                                              : platform::systemErrorText(dir.error);
+    platform::messageBox(QStringLiteral("Cannot read ") + quoted(dir.path) + QStringLiteral(": ") +
+                             why + u'.',
+                         QStringLiteral("Orvanta Harbix"), platform::MsgIcon::Error);
+}
+
+ZipRecord *Neighborhood::apply(ZipDirectory &dir, Node *linkNode)
+{
+    auto owned = std::make_unique<ZipRecord>();
+    ZipRecord *record = owned.get();
+    record->Path = dir.path;
+    record->FromLink = linkNode != nullptr;
+    record->EntryCount = dir.EntryCount;
+    record->Folders = std::move(dir.Folders);
+    record->FolderPaths = std::move(dir.FolderPaths);
+    record->TotalSize = dir.TotalSize;
+    record->TotalPacked = dir.TotalPacked;
+    record->RatioTenths =
+        qint64(ratioTenths(quint64(record->TotalSize), quint64(record->TotalPacked)));
+    record->DateText = dir.DateText;
+    record->Stamp = dir.Stamp;
+    m_chain.push_back(std::move(owned));
+
+    m_ui->showStatus(QStringLiteral("Mapping the tree of ") + QString::number(record->EntryCount) +
+                     QStringLiteral(" files in zip file ") + quoted(record->Path) + u'.');
+    std::unique_ptr<Node> holder = std::move(dir.tree);
+    holder->zip = record;
     if (linkNode) {
+        // The link becomes the zip node; the folders move under it in one insertion.
         linkNode->kind = NodeKind::Zip;
-        linkNode->data = record.Path;
+        linkNode->data = record->Path;
         linkNode->text = holder->text;
         linkNode->linkMark = false;
         linkNode->greyed = false;
-        linkNode->zip = &record;
-        record.ZipNode = linkNode;
+        linkNode->zip = record;
+        record->ZipNode = linkNode;
         changed(linkNode);
         const int count = holder->childCount();
         if (count > 0) {
             m_ui->beginInsertNodes(linkNode, 0, count - 1);
             for (auto &child : holder->children) {
                 child->parent = linkNode;
-                std::vector<Node *> stack{child.get()};
-                while (!stack.empty()) {
-                    Node *n = stack.back();
-                    stack.pop_back();
-                    m_live.insert(n);
-                    for (auto &c : n->children)
-                        stack.push_back(c.get());
-                }
+                Node *raw = child.get();
                 linkNode->children.push_back(std::move(child));
+                adopt(raw);
             }
             m_ui->endInsertNodes();
         }
     } else {
-        record.ZipNode = insertChild(m_myZipFiles, std::move(holder));
+        record->ZipNode = insertChild(m_myZipFiles, std::move(holder));
     }
+
+    m_ui->showStatus(QStringLiteral("Read ") + QString::number(record->EntryCount) +
+                     QStringLiteral(" files into memory from zip ") + quoted(record->Path) + u'.');
+    m_openZips.append(record->Path);
+    m_openByPath.insert(record->Path, record);
+    select(record->ZipNode);
+    setExpanded(record->ZipNode, true);
+    return record;
 }
+
+// --- Closing, refreshing, change check --------------------------------------------------------
 
 Node *Neighborhood::zipNodeOf(const Node *node) const
 {
@@ -470,6 +411,8 @@ Node *Neighborhood::zipNodeOf(const Node *node) const
 
 void Neighborhood::retire(ZipRecord *record)
 {
+    m_openZips.removeOne(record->Path);
+    m_openByPath.remove(record->Path);
     record->Folders.clear();
     record->FolderPaths.clear();
     record->ChosenFolders.clear();
@@ -486,7 +429,6 @@ void Neighborhood::CloseZip(Node *node)
     if (!zipNode || !zipNode->zip)
         return;
     ZipRecord *record = zipNode->zip;
-    m_openZips.removeOne(record->Path);
     if (zipNode->parent->kind == NodeKind::FavoriteFolder) {
         removeChildren(zipNode, 0, zipNode->childCount() - 1);
         zipNode->kind = NodeKind::Link;
@@ -495,6 +437,7 @@ void Neighborhood::CloseZip(Node *node)
         zipNode->chosenMark = false;
         zipNode->expanded = false;
         zipNode->text = record->Path;
+        zipNode->data = record->Path;
         zipNode->zip = nullptr;
         changed(zipNode);
         select(zipNode->parent);
@@ -504,46 +447,160 @@ void Neighborhood::CloseZip(Node *node)
     retire(record);
 }
 
-void Neighborhood::RefreshZip(Node *node)
+std::shared_ptr<Neighborhood::ChosenCarry> Neighborhood::carryOf(const ZipRecord &record) const
+{
+    auto carry = std::make_shared<ChosenCarry>();
+    carry->chosenFolders = record.ChosenFolders.list();
+    for (const auto &folder : record.Folders) {
+        QStringList names;
+        for (int i : folder->Toggles.list())
+            names << folder->name(i);
+        if (!names.isEmpty())
+            carry->toggledNames.insert(folder->Path, names);
+    }
+    return carry;
+}
+
+void Neighborhood::applyCarry(ZipRecord &record, const ChosenCarry &carry)
+{
+    for (const QString &path : carry.chosenFolders)
+        if (path == rootFolderPath() || record.FolderPaths.contains(path))
+            record.ChosenFolders.append(path);
+    for (auto it = carry.toggledNames.cbegin(); it != carry.toggledNames.cend(); ++it) {
+        FolderRecord *folder = record.folder(it.key());
+        if (!folder)
+            continue;
+        QSet<QString> names(it->begin(), it->end());
+        for (int i = 0; i < folder->count(); ++i)
+            if (names.contains(folder->name(i)))
+                folder->Toggles.add(i);
+    }
+    // The marks follow the record.
+    forEachBelow(record.ZipNode, [&](Node *n) {
+        const QString path = FolderOfNode(n);
+        n->chosenMark = record.ChosenFolders.contains(path);
+        const FolderRecord *folder = record.folder(path);
+        n->greyed = folder && !folder->Toggles.isEmpty();
+        changed(n);
+    });
+}
+
+void Neighborhood::refreshKeeping(Node *zipNode, OpenDone done, bool keepChosen)
+{
+    ZipRecord *record = zipNode->zip;
+    const QString path = record->Path;
+    const bool fromLink = zipNode->parent->kind == NodeKind::FavoriteFolder;
+    std::shared_ptr<ChosenCarry> carry = keepChosen ? carryOf(*record) : nullptr;
+    CloseZip(zipNode);
+    ReadJob job;
+    job.path = path;
+    job.linkId = fromLink && contains(zipNode) ? zipNode->id : 0;
+    job.done = std::move(done);
+    job.carry = std::move(carry);
+    m_jobs.push_back(std::move(job));
+    pump();
+}
+
+void Neighborhood::RefreshZip(Node *node, OpenDone done)
 {
     if (!contains(node) || node->isStructural())
         return;
     Node *zipNode = zipNodeOf(node);
     if (!zipNode || !zipNode->zip)
         return;
-    const QString path = zipNode->zip->Path;
-    const bool fromLink = zipNode->parent->kind == NodeKind::FavoriteFolder;
-    CloseZip(zipNode);
-    OpenZip(path, fromLink ? zipNode : nullptr);
+    refreshKeeping(zipNode, std::move(done), false);
+}
+
+void Neighborhood::refreshOrOpen(const QString &path, OpenDone done)
+{
+    if (ZipRecord *record = FindZip(path)) {
+        refreshKeeping(record->ZipNode, std::move(done), false);
+        return;
+    }
+    if (!pendingReads().contains(path)) {
+        OpenZip(path, nullptr, std::move(done));
+        return;
+    }
+    // Being read, or waiting to be: that reading may have begun before the task's change, so the
+    // zip file is read once more after it.
+    ReadJob barrier;
+    barrier.then = [this, path, done = std::move(done)] { refreshOrOpen(path, done); };
+    m_jobs.push_back(std::move(barrier));
+    pump();
+}
+
+void Neighborhood::whenCurrent(std::function<void()> then)
+{
+    for (ZipRecord *record : openRecords()) {
+        const platform::FileStatus now = platform::fileStatus(record->Path);
+        if (now.exists && now.regular && ZipStamp::of(now) == record->Stamp)
+            continue;
+        m_ui->showStatus(QStringLiteral("The zip file ") + quoted(record->Path) +
+                         QStringLiteral(" changed on disk; reading it again."));
+        refreshKeeping(record->ZipNode, {}, true);
+    }
+    ReadJob barrier;
+    barrier.then = std::move(then);
+    m_jobs.push_back(std::move(barrier));
+    pump();
 }
 
 void Neighborhood::RefreshNeighborhood()
 {
-    m_ui->setCommandEnabled(Command::UpdateFavorites, false);
-    m_ui->setCommandEnabled(Command::CloseFile, false);
+    if (m_scan) {
+        m_scanAgain = true; // made when the running scan has ended
+        return;
+    }
+    // The links are about to go: a reading of all links has nothing left to read.
+    m_readAll.active = false;
+    m_readAll.links.clear();
     for (int f = 0; f < m_favorites->childCount(); ++f) {
         Node *folder = m_favorites->child(f);
         for (int i = folder->childCount() - 1; i >= 0; --i)
             if (folder->child(i)->kind == NodeKind::Zip)
                 CloseZip(folder->child(i));
     }
-    m_ui->setCommandEnabled(Command::CloseFile, true);
     removeChildren(m_favorites, 0, m_favorites->childCount() - 1);
-    if (m_startScan)
-        m_startScan();
-    else
-        favoritesScanEnded(); // nothing scans: the commands must not stay greyed
+    TaskHandle scan = m_startScan ? m_startScan() : nullptr;
+    if (scan) {
+        m_scan = scan;
+        scan->setEndObserver([this, scan](TaskEnd how) {
+            // From the thread that ends or kills the scan; the model hears it on its own thread.
+            QMetaObject::invokeMethod(
+                &m_receiver, [this, scan, how] { scanFinished(scan, how); }, Qt::QueuedConnection);
+        });
+    } else {
+        setExpanded(m_favorites, true); // nothing scans: nothing stays greyed
+    }
+    m_ui->stateChanged();
     m_ui->refillContents();
+}
+
+void Neighborhood::scanFinished(const TaskHandle &handle, TaskEnd how)
+{
+    if (!handle || handle != m_scan)
+        return;
+    m_scan.reset();
+    setExpanded(m_favorites, true);
+    m_ui->stateChanged();
+    if (std::exchange(m_scanAgain, false)) {
+        RefreshNeighborhood();
+        return;
+    }
+    // A killed or failed scan has no follow-up.
+    if (how != TaskEnd::Finished || !(readAllAfterScan() || m_findPending))
+        return;
+    if (m_readAll.active)
+        m_readAll.againFromRoot = true; // read once the reading under way has ended
+    else
+        startReadAll(m_desktop.get());
 }
 
 // --- Look-ups ---------------------------------------------------------------------------------
 
 ZipRecord *Neighborhood::FindZip(const QString &path) const
 {
-    for (const auto &record : m_chain)
-        if (!record->retired && record->ZipNode && record->Path == path)
-            return record.get();
-    return nullptr;
+    return m_openByPath.value(path);
 }
 
 ZipRecord *Neighborhood::ZipOfNode(const Node *node) const
@@ -583,19 +640,10 @@ std::vector<ZipRecord *> Neighborhood::openRecords() const
     return records;
 }
 
-void Neighborhood::RevealZip(const QString &name)
+void Neighborhood::RevealZip(const QString &path)
 {
-    for (const auto &child : m_myZipFiles->children)
-        if (child->text == name) {
-            select(child.get());
-            return;
-        }
-    for (const auto &folder : m_favorites->children)
-        for (const auto &child : folder->children)
-            if (child->text == name) {
-                select(child.get());
-                return;
-            }
+    if (ZipRecord *zip = FindZip(path))
+        select(zip->ZipNode);
 }
 
 void Neighborhood::RevealEntry(const QString &entryName, const QString &zipPath,
@@ -639,12 +687,10 @@ void Neighborhood::emptyToggles(ZipRecord &zip, const QString &path)
 
 void Neighborhood::setFolderChosen(ZipRecord &zip, const QString &path, bool choose)
 {
-    if (choose) {
-        if (!zip.ChosenFolders.contains(path))
-            zip.ChosenFolders.append(path);
-    } else {
+    if (choose)
+        zip.ChosenFolders.append(path);
+    else
         zip.ChosenFolders.remove(path);
-    }
 }
 
 void Neighborhood::chooseTree(Node *node, bool choose)
@@ -652,10 +698,7 @@ void Neighborhood::chooseTree(Node *node, bool choose)
     ZipRecord *zip = ZipOfNode(node);
     if (!zip || node->kind != NodeKind::Folder)
         return;
-    std::vector<Node *> stack{node};
-    while (!stack.empty()) {
-        Node *n = stack.back();
-        stack.pop_back();
+    forEachBelow(node, [&](Node *n) {
         n->chosenMark = choose;
         n->greyed = false;
         changed(n);
@@ -670,9 +713,7 @@ void Neighborhood::chooseTree(Node *node, bool choose)
             zip->ChosenFolders.remove(path);
             emptyToggles(*zip, path);
         }
-        for (auto &c : n->children)
-            stack.push_back(c.get());
-    }
+    });
 }
 
 void Neighborhood::ChooseTree(Node *node)
@@ -685,6 +726,19 @@ void Neighborhood::UnchooseTree(Node *node)
     chooseTree(node, false);
 }
 
+void Neighborhood::chooseZip(Node *zipNode, bool choose, bool wholeTree)
+{
+    ZipRecord &zip = *zipNode->zip;
+    emptyToggles(zip, rootFolderPath());
+    setFolderChosen(zip, rootFolderPath(), choose);
+    zipNode->chosenMark = choose;
+    zipNode->greyed = false;
+    changed(zipNode);
+    if (wholeTree)
+        for (auto &child : zipNode->children)
+            chooseTree(child.get(), choose);
+}
+
 void Neighborhood::iconClicked(Node *node)
 {
     if (!contains(node) || node->isStructural() || node->kind == NodeKind::Link)
@@ -695,14 +749,7 @@ void Neighborhood::iconClicked(Node *node)
     if (!zip)
         return;
     if (node->kind == NodeKind::Zip) {
-        emptyToggles(*zip, rootFolderPath());
-        const bool choose = !zip->ChosenFolders.contains(rootFolderPath());
-        setFolderChosen(*zip, rootFolderPath(), choose);
-        node->chosenMark = choose;
-        changed(node);
-        if (!node->expanded)
-            for (auto &child : node->children)
-                chooseTree(child.get(), choose);
+        chooseZip(node, !zip->ChosenFolders.contains(rootFolderPath()), !node->expanded);
     } else {
         const QString path = FolderOfNode(node);
         emptyToggles(*zip, path);
@@ -728,15 +775,11 @@ void Neighborhood::chooseGroup(Node *node, bool choose)
         for (auto &child : g->children) {
             if (child->kind != NodeKind::Zip || !child->zip)
                 continue;
-            ZipRecord &zip = *child->zip;
-            emptyToggles(zip, rootFolderPath());
-            if (choose && zip.ChosenFolders.contains(rootFolderPath()))
+            if (choose && child->zip->ChosenFolders.contains(rootFolderPath())) {
+                emptyToggles(*child->zip, rootFolderPath());
                 continue;
-            setFolderChosen(zip, rootFolderPath(), choose);
-            child->chosenMark = choose;
-            changed(child.get());
-            for (auto &folder : child->children)
-                chooseTree(folder.get(), choose);
+            }
+            chooseZip(child.get(), choose, true);
         }
     };
     if (node->kind == NodeKind::MyZipFiles || node->kind == NodeKind::FavoriteFolder)
@@ -765,7 +808,7 @@ void Neighborhood::chooseSelectedFolder(bool choose)
     m_ui->refillContents();
 }
 
-void Neighborhood::toggleEntries(Node *folderNode, const QStringList &names)
+void Neighborhood::toggleEntries(Node *folderNode, const QList<int> &entries)
 {
     ZipRecord *zip = ZipOfNode(folderNode);
     if (!zip || (folderNode->kind != NodeKind::Zip && folderNode->kind != NodeKind::Folder))
@@ -773,40 +816,26 @@ void Neighborhood::toggleEntries(Node *folderNode, const QStringList &names)
     FolderRecord *folder = zip->folder(FolderOfNode(folderNode));
     if (!folder)
         return;
-    // Whether the folder is chosen as a whole or not, a row's mark flips exactly when its name
+    // Whether the folder is chosen as a whole or not, an entry's mark flips exactly when it
     // enters or leaves the toggles.
-    for (const QString &name : names) {
-        if (folder->Toggles.contains(name))
-            folder->Toggles.remove(name);
-        else
-            folder->Toggles.append(name);
-    }
+    for (int entry : entries)
+        if (entry >= 0 && entry < folder->count())
+            folder->Toggles.flip(entry);
     folderNode->greyed = !folder->Toggles.isEmpty();
     changed(folderNode);
 }
 
-void Neighborhood::toggleZips(Node *group, const QStringList &names)
+void Neighborhood::toggleZips(Node *group, const QList<Node *> &zipNodes)
 {
     if (!contains(group) ||
         (group->kind != NodeKind::MyZipFiles && group->kind != NodeKind::FavoriteFolder))
         return;
-    for (const QString &name : names) {
-        Node *zipNode = nullptr;
-        for (auto &child : group->children)
-            if (child->kind == NodeKind::Zip && child->text == name) {
-                zipNode = child.get();
-                break;
-            }
-        if (!zipNode || !zipNode->zip)
-            continue; // unread links and vanished rows
-        ZipRecord &zip = *zipNode->zip;
-        emptyToggles(zip, rootFolderPath());
-        const bool choose = !zipNode->chosenMark;
-        setFolderChosen(zip, rootFolderPath(), choose);
-        zipNode->chosenMark = choose;
-        changed(zipNode);
-        for (auto &folder : zipNode->children)
-            chooseTree(folder.get(), choose);
+    for (Node *zipNode : zipNodes) {
+        // Unread links and rows whose node has gone are skipped.
+        if (!contains(zipNode) || zipNode->parent != group || zipNode->kind != NodeKind::Zip ||
+            !zipNode->zip)
+            continue;
+        chooseZip(zipNode, !zipNode->chosenMark, true);
     }
 }
 
@@ -814,91 +843,22 @@ void Neighborhood::toggleZips(Node *group, const QStringList &names)
 
 QStringList Neighborhood::BuildChosenZipList() const
 {
-    QStringList list;
-    for (const ZipRecord *zip : openRecords()) {
-        for (const auto &folder : zip->Folders) {
-            if ((folder->hasFiles() && zip->ChosenFolders.contains(folder->Path)) ||
-                !folder->Toggles.isEmpty()) {
-                if (!list.contains(zip->Path))
-                    list.append(zip->Path);
-                break;
-            }
-        }
-    }
-    return list;
+    return buildChosenZipList(openRecords());
 }
 
 QStringList Neighborhood::BuildExpandList(const QString &destination) const
 {
-    QStringList list;
-    for (const ZipRecord *zip : openRecords()) {
-        list << QStringLiteral("$") << zip->Path << destination;
-        const qsizetype head = list.size();
-        for (const auto &folder : zip->Folders) {
-            if (!folder->hasFiles())
-                continue;
-            const QString prefix = listFolder(folder->Path);
-            const bool whole = zip->ChosenFolders.contains(folder->Path);
-            if (whole && folder->Toggles.isEmpty()) {
-                list << prefix + QStringLiteral("*.*");
-            } else if (whole) {
-                for (const QString &name : folder->Names)
-                    if (!folder->Toggles.contains(name))
-                        list << prefix + name;
-            } else {
-                for (const QString &name : folder->Toggles.list())
-                    list << prefix + name;
-            }
-        }
-        if (list.size() == head)
-            list.resize(head - 3);
-    }
-    if (!list.isEmpty())
-        list.removeFirst();
-    list << QStringLiteral("$");
-    return list;
+    return buildExpandList(openRecords(), destination);
 }
 
 QStringList Neighborhood::BuildEraseList() const
 {
-    QStringList list;
-    for (const ZipRecord *zip : openRecords()) {
-        list << QStringLiteral("\\|/") << zip->Path;
-        for (const auto &folder : zip->Folders) {
-            if (!folder->hasFiles())
-                continue;
-            const QString prefix = listFolder(folder->Path);
-            QStringList items;
-            if (zip->ChosenFolders.contains(folder->Path)) {
-                for (const QString &name : folder->Names)
-                    if (!folder->Toggles.contains(name))
-                        items << quoted(prefix + name);
-            } else if (!folder->Toggles.isEmpty()) {
-                for (const QString &name : folder->Toggles.list())
-                    items << quoted(prefix + name);
-            } else {
-                continue;
-            }
-            list << items.join(u' ');
-        }
-    }
-    return list;
+    return buildEraseList(openRecords());
 }
 
 QStringList Neighborhood::BuildInstallList(const QString &zipPath, const QString &destination) const
 {
-    QStringList list;
-    for (const ZipRecord *zip : openRecords()) {
-        if (zip->Path != zipPath)
-            continue;
-        list << zip->Path << destination;
-        for (const auto &folder : zip->Folders)
-            if (folder->hasFiles())
-                list << listFolder(folder->Path) + QStringLiteral("*.*");
-        break;
-    }
-    list << QStringLiteral("$");
-    return list;
+    return buildInstallList(openRecords(), zipPath, destination);
 }
 
 // --- Favourites -------------------------------------------------------------------------------
@@ -918,41 +878,64 @@ Node *Neighborhood::addLink(Node *favoriteFolder, const QString &zipPath)
     return insertChild(favoriteFolder, std::move(link));
 }
 
-void Neighborhood::favoritesScanEnded()
-{
-    m_ui->setCommandEnabled(Command::UpdateFavorites, true);
-    setExpanded(m_favorites, true);
-}
-
-bool Neighborhood::readLinksOf(Node *folder)
-{
-    for (int i = 0; contains(folder) && i < folder->childCount(); ++i) {
-        if (!m_readingAllLinks)
-            return false;
-        Node *child = folder->child(i);
-        if (child->kind == NodeKind::Link)
-            OpenZip(child->text, child);
-    }
-    return true;
-}
-
 void Neighborhood::OpenAllLinkedFiles(Node *node)
 {
-    if (m_readingAllLinks || !contains(node))
+    if (m_readAll.active || !contains(node))
         return;
-    if (node == m_desktop.get() || node == m_favorites) {
-        m_readingAllLinks = true;
-        for (int f = 0; f < m_favorites->childCount(); ++f)
-            if (!readLinksOf(m_favorites->child(f)))
-                return; // stopped: the find request stays unserved
-        m_readingAllLinks = false;
-        if (std::exchange(m_findPending, false))
-            m_ui->findRequestServed();
-    } else if (node->kind == NodeKind::FavoriteFolder) {
-        m_readingAllLinks = true;
-        readLinksOf(node);
-        m_readingAllLinks = false;
+    if (node == m_desktop.get() || node == m_favorites || node->kind == NodeKind::FavoriteFolder)
+        startReadAll(node);
+}
+
+void Neighborhood::startReadAll(Node *node)
+{
+    m_readAll.active = true;
+    m_readAll.fromRoot = node->kind != NodeKind::FavoriteFolder;
+    m_readAll.links.clear();
+    const quint64 generation = ++m_readAll.generation;
+    auto collect = [this](Node *folder) {
+        for (const auto &child : folder->children)
+            if (child->kind == NodeKind::Link)
+                m_readAll.links.push_back(child->id);
+    };
+    if (m_readAll.fromRoot)
+        for (const auto &folder : m_favorites->children)
+            collect(folder.get());
+    else
+        collect(node);
+    m_ui->stateChanged();
+    readNextLink(generation);
+}
+
+void Neighborhood::readNextLink(quint64 generation)
+{
+    if (!m_readAll.active || generation != m_readAll.generation)
+        return; // stopped, or a newer reading took over
+    while (!m_readAll.links.empty()) {
+        Node *link = nodeById(m_readAll.links.front());
+        m_readAll.links.pop_front();
+        if (!link || link->kind != NodeKind::Link)
+            continue;
+        const OpenResult result =
+            OpenZip(link->data, link, [this, generation](bool) { readNextLink(generation); });
+        if (result == OpenResult::Started)
+            return;
     }
+    m_readAll.active = false;
+    m_ui->stateChanged();
+    if (m_readAll.fromRoot && std::exchange(m_findPending, false))
+        m_ui->findRequestServed();
+    if (std::exchange(m_readAll.againFromRoot, false))
+        startReadAll(m_desktop.get());
+}
+
+void Neighborhood::stopOpeningLinkedFiles()
+{
+    if (!m_readAll.active)
+        return;
+    m_readAll.active = false;
+    m_readAll.links.clear();
+    m_readAll.againFromRoot = false;
+    m_ui->stateChanged();
 }
 
 bool Neighborhood::readAllAfterScan() const

@@ -3,137 +3,35 @@
 // folders stored in every opened zip file; the in-memory directory of each opened zip file; the
 // user's chosen items and the lists built from them.
 //
-// Everything here runs on the user-interface thread. Tasks reach it only through synchronous
-// calls. The model is plain C++: it tells a NeighborhoodUi what changed (tree structure, status
-// line, selection, enabled commands) and never touches a widget itself.
+// The model lives on the user-interface thread; tasks reach it only through synchronous calls.
+// It is plain C++: it tells a NeighborhoodUi what changed (tree structure, status line, selection,
+// the state the commands depend on) and never touches a widget.
+//
+// Zip directories are read by a thread of the model's own (ZipReadWorker), one zip file at a time,
+// and each result is applied to the tree in one step: the user-interface thread never waits for a
+// zip file and never runs a nested event loop for one. Requests to open a zip file while another
+// is read wait in order; a request for the zip file being read (or already waiting) is refused
+// with the reading's status text, and one for an open zip file selects its node.
 #pragma once
 
 #include "studio/core/commands.h"
 #include "studio/core/entrytexts.h"
+#include "studio/core/taskregistry.h"
+#include "studio/core/zipreadworker.h"
+#include "studio/core/ziprecords.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class TUnzipFile;
-
 namespace hb::studio {
-
-struct ZipRecord;
-
-// The folder path of entries stored without a folder.
-inline const QString &rootFolderPath()
-{
-    static const QString root = QStringLiteral("\\Root/");
-    return root;
-}
-
-enum class NodeKind { Desktop, MyZipFiles, FavoritesRoot, FavoriteFolder, Link, Zip, Folder };
-
-struct Node
-{
-    NodeKind kind = NodeKind::Folder;
-    QString text;
-    QString data; // the zip file's full path, for zip nodes and links
-    Node *parent = nullptr;
-    int row = 0; // index among the parent's children, kept current
-    std::vector<std::unique_ptr<Node>> children;
-    bool chosenMark = false;
-    bool linkMark = false;
-    bool greyed = false;
-    bool expanded = false;
-    ZipRecord *zip = nullptr; // the record of a zip node
-
-    bool isStructural() const
-    {
-        return kind == NodeKind::Desktop || kind == NodeKind::MyZipFiles ||
-               kind == NodeKind::FavoritesRoot || kind == NodeKind::FavoriteFolder;
-    }
-    bool isContent() const { return !isStructural(); }
-    int childCount() const { return int(children.size()); }
-    Node *child(int i) const { return children[size_t(i)].get(); }
-};
-
-// An ordered list of texts with constant-time membership (toggles, chosen folders).
-class NameList
-{
-public:
-    bool contains(const QString &name) const { return m_index.contains(name); }
-    void append(const QString &name);
-    void remove(const QString &name);
-    void clear();
-    bool isEmpty() const { return m_list.isEmpty(); }
-    qsizetype size() const { return m_list.size(); }
-    const QStringList &list() const { return m_list; }
-
-private:
-    QStringList m_list;
-    QHash<QString, int> m_index; // how often each name is in the list
-};
-
-// One file entry of a folder, with the values its display texts are made from.
-struct EntryInfo
-{
-    quint64 size = 0;
-    quint64 packed = 0;
-    quint32 crc = 0;
-    quint8 attributes = 0;
-    bool encrypted = false;
-    char date[18] = {}; // "MM/DD/YY HH:MM:SS" as the library gives it
-};
-
-struct FolderRecord
-{
-    QString Path;
-    QStringList Names;            // the file names, in directory order
-    std::vector<EntryInfo> Infos; // one per name
-    QStringList Types;            // one per name
-    NameList Toggles;
-
-    bool hasFiles() const { return !Names.isEmpty(); }
-    bool isEncrypted(const QString &name) const;
-    QStringList encrypted() const; // the names whose entry is encrypted
-    QString dateText(int i) const { return QString::fromLatin1(Infos[size_t(i)].date); }
-    QString sizeText(int i) const { return hb::studio::sizeText(Infos[size_t(i)].size); }
-    QString ratioText(int i) const
-    {
-        return hb::studio::ratioText(ratioTenths(Infos[size_t(i)].size, Infos[size_t(i)].packed));
-    }
-    QString crcText(int i) const { return hb::studio::crcText(Infos[size_t(i)].crc); }
-    QString attributeText(int i) const
-    {
-        return hb::studio::attributeText(Infos[size_t(i)].attributes, Infos[size_t(i)].encrypted);
-    }
-};
-
-struct ZipRecord
-{
-    QString Path;
-    Node *ZipNode = nullptr;
-    bool FromLink = false;
-    qint64 EntryCount = 0;
-    // Shared so that a list that shows a folder keeps its rows when the zip is closed meanwhile.
-    std::vector<std::shared_ptr<FolderRecord>> Folders;
-    QHash<QString, int> FolderPaths; // path -> index into Folders
-    NameList ChosenFolders;
-    qint64 TotalSize = 0;
-    qint64 TotalPacked = 0;
-    qint64 RatioTenths = 0;
-    QString DateText;
-    bool retired = false;
-
-    FolderRecord *folder(const QString &path) const;
-    std::shared_ptr<FolderRecord> sharedFolder(const QString &path) const;
-    bool isChosen(const FolderRecord &folder, const QString &name) const
-    {
-        return ChosenFolders.contains(folder.Path) != folder.Toggles.contains(name);
-    }
-};
 
 // What the model asks of the windows. Every method has a harmless default so that tests can
 // drive the model without any.
@@ -149,13 +47,13 @@ public:
     virtual void nodeChanged(Node *node) {}
 
     virtual void showStatus(const QString &text) {}
-    virtual void setBusy(bool busy) {} // hourglass cursor on tree and list
-    virtual void processEvents() {}    // let pending window messages run
+    virtual void setBusy(bool busy) {} // hourglass cursor on tree and list while zip files are read
     virtual void bringToFront() {}
     virtual void selectionChanged(Node *node) {} // the model selected node; the view follows
     virtual void expansionChanged(Node *node) {} // node->expanded changed
-    virtual void setCommandEnabled(Command command, bool enabled) {}
-    virtual bool commandEnabled(Command command) const { return true; }
+    // What the commands' enabled states depend on changed: a reading, the favourites scan, the
+    // reading of all links.
+    virtual void stateChanged() {}
     // Fill the contents list for the selected node.
     virtual void refillContents() {}
     // The end of a reading of all links served a pending find request: close the wait window and
@@ -163,10 +61,19 @@ public:
     virtual void findRequestServed() {}
 };
 
+enum class OpenResult {
+    Started,     // read now or after the readings before it; its done callback runs at its end
+    AlreadyOpen, // its node has been selected
+    Refused,     // the zip file is being read or waits to be: the reading's status text is shown
+};
+// The end of a reading: whether the zip file is now open.
+using OpenDone = std::function<void(bool opened)>;
+
 class Neighborhood
 {
 public:
     explicit Neighborhood(NeighborhoodUi *ui = nullptr);
+    // Stops what the model owns (stopTasks) before anything goes.
     ~Neighborhood();
     Neighborhood(const Neighborhood &) = delete;
     Neighborhood &operator=(const Neighborhood &) = delete;
@@ -174,11 +81,8 @@ public:
     void setUi(NeighborhoodUi *ui);
     NeighborhoodUi &ui() const { return *m_ui; }
 
-    // The reader used for every zip directory (the main window's TUnzipFile, whose message
-    // handler it has set). Without one, a reader is made from libraryFolders (or the default
-    // folders when empty) at the first opening.
-    void setReader(TUnzipFile *reader);
-    void setReaderLibraryFolders(const QStringList &folders) { m_libraryFolders = folders; }
+    // Where libhbunzip32.so is for the readings (default: the program's folders).
+    void setReaderLibraryFolders(const QStringList &folders);
 
     // The Studio's own folder (with "/"), where its option files live; the program's folder by
     // default.
@@ -193,20 +97,35 @@ public:
                           const QString &favorites);
     // Whether node is still part of the tree (pointers from before a change may be stale).
     bool contains(const Node *node) const;
+    // The node of an identity, or none when it has left the tree.
+    Node *nodeById(quint64 id) const { return m_byId.value(id); }
 
     Node *selected() const { return m_selected; }
     void select(Node *node);                     // the model moves the selection; the view follows
     void selectFromView(Node *node);             // the view moved it; nothing is sent back
     void setExpanded(Node *node, bool expanded); // asks the view to follow
-    void expandedFromView(Node *node, bool expanded) { node->expanded = expanded; }
+    void expandedFromView(Node *node, bool expanded);
     void setExpandedBelow(Node *node, bool expanded); // "Expand All" / "Collapse All"
 
     // --- Zip files ---------------------------------------------------------------------------
-    bool OpenZip(const QString &path, Node *linkNode);
+    // Reads path into the model and the tree; linkNode is the link being opened, or none.
+    OpenResult OpenZip(const QString &path, Node *linkNode, OpenDone done = {});
     void CloseZip(Node *node);
-    void RefreshZip(Node *node);
+    // Closes and reads again the zip file node lies in, at the same place.
+    void RefreshZip(Node *node, OpenDone done = {});
+    // The follow-up of a task that changed a zip file: refreshes it when it is open, else opens
+    // it (under "My Zip Files").
+    void refreshOrOpen(const QString &path, OpenDone done = {});
+    // Before a list is built for an operation: every open zip file that changed on disk since it
+    // was read (size, modification time, inode) is read again, keeping the chosen items that
+    // still exist; then, when no reading is left before it, then runs (at once when there is
+    // nothing to wait for).
+    void whenCurrent(std::function<void()> then);
     void RefreshNeighborhood();
-    bool isReading() const { return m_reading; }
+    // A reading runs or waits.
+    bool isReading() const { return m_inFlight || !m_jobs.empty(); }
+    // The zip files being read and waiting, in order.
+    QStringList pendingReads() const;
 
     ZipRecord *FindZip(const QString &path) const;
     ZipRecord *ZipOfNode(const Node *node) const;
@@ -215,8 +134,11 @@ public:
     const QStringList &openZips() const { return m_openZips; }
     // The open records in opening order.
     std::vector<ZipRecord *> openRecords() const;
+    // The zip node of a content node.
+    Node *zipNodeOf(const Node *node) const;
 
-    void RevealZip(const QString &name);
+    // Selects the node of the open zip file path, under "My Zip Files" or a favourite folder.
+    void RevealZip(const QString &path);
     // Selects the node; the row is marked by the contents view, which asks for it here.
     void RevealEntry(const QString &entryName, const QString &zipPath, const QString &folderPath);
     QString takeRevealedEntry();
@@ -230,12 +152,11 @@ public:
     void chooseGroup(Node *node, bool choose);
     // The list pop-up's "Select All" / "Deselect All" on the selected node.
     void chooseSelectedFolder(bool choose);
-    // Toggles the chosen state of the named files of a zip or folder node (rows released in the
-    // list); the node is greyed exactly when its folder then holds toggles.
-    void toggleEntries(Node *folderNode, const QStringList &names);
-    // Toggles the named zip files under "My Zip Files" or a favourite folder.
-    void toggleZips(Node *group, const QStringList &names);
-    bool isZipChosen(const Node *zipNode) const { return zipNode->chosenMark; }
+    // Toggles the chosen state of entries (by index) of a zip or folder node's folder; the node is
+    // greyed exactly when its folder then holds toggles.
+    void toggleEntries(Node *folderNode, const QList<int> &entries);
+    // Toggles read zip files (by node) under "My Zip Files" or a favourite folder.
+    void toggleZips(Node *group, const QList<Node *> &zipNodes);
 
     // --- Lists for the engines ----------------------------------------------------------------
     QStringList BuildChosenZipList() const;
@@ -244,18 +165,22 @@ public:
     QStringList BuildInstallList(const QString &zipPath, const QString &destination) const;
 
     // --- Favourites --------------------------------------------------------------------------
-    // The favourites scan's starter (the task lives with the search); called by
+    // Starts a favourites scan and returns its handle (the task lives with the search); called by
     // RefreshNeighborhood.
-    void setFavoritesScanStarter(std::function<void()> start) { m_startScan = std::move(start); }
+    using ScanStarter = std::function<TaskHandle()>;
+    void setFavoritesScanStarter(ScanStarter start) { m_startScan = std::move(start); }
+    // One scan at a time: a refresh asked for while one runs is made once it has ended (several
+    // such requests make one).
+    bool scanRunning() const { return bool(m_scan); }
     Node *addFavoriteFolder(const QString &displayName);
     Node *addLink(Node *favoriteFolder, const QString &zipPath);
-    // The end of a favourites scan: the commands back, the favourites root expanded.
-    void favoritesScanEnded();
 
-    // "Open All Linked Files" from node (steps 1 to 4); nothing for other nodes.
+    // "Open All Linked Files" from node; nothing for other nodes or while a reading of all links
+    // runs.
     void OpenAllLinkedFiles(Node *node);
-    void stopOpeningLinkedFiles() { m_readingAllLinks = false; }
-    bool readingAllLinks() const { return m_readingAllLinks; }
+    // "Stop Opening Linked Files": the link being read is finished, the next is not started.
+    void stopOpeningLinkedFiles();
+    bool readingAllLinks() const { return m_readAll.active; }
 
     // A find request waits to be served (start-up and hand-off set it).
     bool findPending() const { return m_findPending; }
@@ -271,42 +196,84 @@ public:
     // Type names, cached per extension.
     TypeNameCache &types() { return m_types; }
 
+    // Ends what runs for the model: the favourites scan is killed (as from the task list) once no
+    // synchronous call of it runs, and the reading thread stops. An owner calls it before it goes.
+    void stopTasks();
+
 private:
-    bool readEntries(ZipRecord &record);
-    void mapTree(ZipRecord &record, Node *linkNode);
+    struct ChosenCarry;
+    struct ReadJob
+    {
+        QString path; // empty for a barrier
+        quint64 linkId = 0;
+        OpenDone done;
+        std::function<void()> then; // a barrier's call
+        std::shared_ptr<ChosenCarry> carry;
+    };
+    struct ReadAll
+    {
+        bool active = false;
+        bool fromRoot = false;
+        bool againFromRoot = false; // a scan's reading asked for while one ran
+        quint64 generation = 0;
+        std::deque<quint64> links;
+    };
+
+    void pump();
+    void startJob(ReadJob job);
+    void readFinished(const std::shared_ptr<ZipDirectory> &dir);
+    ZipRecord *apply(ZipDirectory &dir, Node *linkNode);
+    void applyCarry(ZipRecord &record, const ChosenCarry &carry);
+    void showReadFailure(const ZipDirectory &dir);
+    std::shared_ptr<ChosenCarry> carryOf(const ZipRecord &record) const;
+    void refreshKeeping(Node *zipNode, OpenDone done, bool keepChosen);
+
     Node *insertChild(Node *parent, std::unique_ptr<Node> child);
+    void adopt(Node *node); // gives node and its subtree identities
+    void forget(Node *node);
     void removeChildren(Node *parent, int first, int last);
     void removeNode(Node *node);
     void moveSelectionOutOf(Node *node);
     void changed(Node *node);
     void retire(ZipRecord *record);
-    bool readLinksOf(Node *folder); // false when the reading was stopped
+
+    void startReadAll(Node *node);
+    void readNextLink(quint64 generation);
+    void scanFinished(const TaskHandle &handle, TaskEnd how);
+
     void chooseTree(Node *node, bool choose);
+    void chooseZip(Node *zipNode, bool choose, bool wholeTree);
     void setFolderChosen(ZipRecord &zip, const QString &path, bool choose);
     void emptyToggles(ZipRecord &zip, const QString &path);
     bool isInside(const Node *node, const Node *ancestor) const;
-    Node *zipNodeOf(const Node *node) const;
-    TUnzipFile &reader();
 
     NeighborhoodUi m_noUi;
     NeighborhoodUi *m_ui = &m_noUi;
+    // Results of the reading thread arrive through this object's event queue; it goes after the
+    // worker (declared before it), so no result outlives the model.
+    QObject m_receiver;
+    ZipReadWorker m_worker;
     std::unique_ptr<Node> m_desktop;
     Node *m_myZipFiles = nullptr;
     Node *m_favorites = nullptr;
     Node *m_selected = nullptr;
-    QSet<const Node *> m_live; // every node in the tree
+    QSet<const Node *> m_live;     // every node in the tree
+    QHash<quint64, Node *> m_byId; // the same nodes by identity
+    quint64 m_nextId = 1;
     std::vector<std::unique_ptr<ZipRecord>> m_chain;
     QStringList m_openZips;
-    bool m_reading = false;
-    bool m_readingAllLinks = false;
+    QHash<QString, ZipRecord *> m_openByPath;
+    std::deque<ReadJob> m_jobs;
+    ReadJob m_current;
+    bool m_inFlight = false;
+    ReadAll m_readAll;
+    TaskHandle m_scan;
+    bool m_scanAgain = false;
     bool m_findPending = true;
     QString m_revealedEntry;
     TypeNameCache m_types;
-    TUnzipFile *m_reader = nullptr;
-    std::unique_ptr<TUnzipFile> m_ownReader;
-    QStringList m_libraryFolders;
     QString m_studioFolder;
-    std::function<void()> m_startScan;
+    ScanStarter m_startScan;
     std::function<bool()> m_readAllSource;
 };
 

@@ -8,6 +8,15 @@
 
 namespace hb::studio {
 
+namespace {
+// Leaves the synchronous call however it ends.
+struct CallBracket
+{
+    TaskThread &thread;
+    ~CallBracket() { thread.leaveCall(); }
+};
+} // namespace
+
 Task::Task(QString displayName)
     : m_name(std::move(displayName)), m_handle(std::make_shared<TaskThread>())
 {
@@ -24,12 +33,30 @@ TaskHandle Task::start(std::unique_ptr<Task> task)
 
 void Task::threadMain()
 {
-    if (registersAtStart())
-        registerNow();
-    run();
+    TaskEnd how = TaskEnd::Finished;
+    try {
+        if (registersAtStart())
+            registerNow();
+        run();
+    } catch (const std::exception &e) {
+        how = TaskEnd::Failed;
+        reportFailure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        how = TaskEnd::Failed;
+        reportFailure({});
+    }
     if (m_registered)
         UnregisterTask(m_handle); // a killed task's record is already gone: nothing happens
-    m_handle->markEnded();
+    m_handle->markEnded(how);
+}
+
+void Task::reportFailure(const QString &what)
+{
+    QString text = QStringLiteral("The task \"") + m_name +
+                   QStringLiteral("\" stopped because of an internal error.");
+    if (!what.isEmpty())
+        text += u'\n' + what;
+    showBox(text, QStringLiteral("Orvanta Harbel"), platform::MsgIcon::Error);
 }
 
 void Task::registerNow()
@@ -46,6 +73,9 @@ bool Task::synchronize(const std::function<void()> &fn)
         return false;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
+        if (!m_handle->enterCall())
+            return false;
+        CallBracket bracket{*m_handle};
         fn();
         return true;
     }
@@ -53,9 +83,11 @@ bool Task::synchronize(const std::function<void()> &fn)
     QMetaObject::invokeMethod(
         app,
         [&] {
-            // The task may have been killed while the call waited in the queue.
-            if (killed())
+            // The task may have been killed, or stopped by its owner, while the call waited in
+            // the queue; an owner's stop waits for a call that runs.
+            if (!m_handle->enterCall())
                 return;
+            CallBracket bracket{*m_handle};
             fn();
             ran = true;
         },
@@ -67,10 +99,10 @@ platform::MessageBoxAnswer Task::showBox(const platform::MessageBoxRequest &requ
 {
     if (killed()) {
         platform::MessageBoxAnswer none;
-        none.button = request.buttons.empty() ? platform::MsgButton::Ok
-                                              : request.buttons[size_t(std::clamp<int>(
-                                                    request.defaultIndex, 0,
-                                                    int(request.buttons.size()) - 1))];
+        none.button = request.buttons.empty()
+                          ? platform::MsgButton::Ok
+                          : request.buttons[size_t(std::clamp<int>(
+                                request.defaultIndex, 0, int(request.buttons.size()) - 1))];
         for (platform::MsgButton b : request.buttons)
             if (b == platform::MsgButton::No)
                 none.button = b;

@@ -12,6 +12,10 @@
 //  - outside programs are waited for without a time-out (runAndWait).
 // A task that has been killed from the task list is abandoned: synchronize and showBox do nothing
 // and return false / the box's "no" answer, and the task ends without follow-up.
+// A task whose work throws is ended as failed: the failure is shown in a box and the task
+// unregisters as on every other path.
+// An owner that keeps a task's handle (a model, a window) stops the task before it goes
+// (TaskRegistry::stopTask): afterwards no synchronous call of the task reaches it.
 #pragma once
 
 #include "platform/messagebox.h"
@@ -57,7 +61,8 @@ protected:
     // or the box's default when it has neither).
     platform::MessageBoxAnswer showBox(const platform::MessageBoxRequest &request);
     platform::MsgButton showBox(const QString &text, const QString &caption, platform::MsgIcon icon,
-                                std::vector<platform::MsgButton> buttons = {platform::MsgButton::Ok});
+                                std::vector<platform::MsgButton> buttons = {
+                                    platform::MsgButton::Ok});
 
     // Starts an outside program and waits for it without a time-out. *started is false when it
     // could not be started.
@@ -66,6 +71,7 @@ protected:
 
 private:
     void threadMain();
+    void reportFailure(const QString &what);
 
     QString m_name;
     TaskHandle m_handle;

@@ -1,7 +1,103 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/core/taskregistry.h"
 
+#include <algorithm>
+
 namespace hb::studio {
+
+// --- TaskThread -------------------------------------------------------------------------------
+
+bool TaskThread::isKilled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_killed;
+}
+
+bool TaskThread::hasEnded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+void TaskThread::notify(TaskEnd how, std::unique_lock<std::mutex> &lock)
+{
+    if (!m_outcome)
+        m_outcome = how; // the first of the kill and the end is how the task ended
+    if (m_notified || !m_observer)
+        return; // told already, or told when an observer comes
+    m_notified = true;
+    std::function<void(TaskEnd)> observer = std::move(m_observer);
+    m_observer = {};
+    const TaskEnd outcome = *m_outcome;
+    const auto self = std::this_thread::get_id();
+    m_busy.push_back(self);
+    lock.unlock();
+    observer(outcome);
+    lock.lock();
+    m_busy.erase(std::find(m_busy.begin(), m_busy.end(), self));
+    m_idle.notify_all();
+}
+
+void TaskThread::markKilled()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_killed)
+        return;
+    m_killed = true;
+    notify(TaskEnd::Killed, lock);
+}
+
+void TaskThread::markEnded(TaskEnd how)
+{
+    std::unique_lock lock(m_mutex);
+    m_ended = true;
+    notify(how, lock);
+    m_idle.notify_all();
+}
+
+void TaskThread::setEndObserver(std::function<void(TaskEnd)> observer)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_notified)
+        return;
+    m_observer = std::move(observer);
+    if (m_outcome)
+        notify(*m_outcome, lock);
+}
+
+void TaskThread::stop()
+{
+    std::unique_lock lock(m_mutex);
+    m_killed = true;
+    m_notified = true;
+    m_observer = {};
+    const auto self = std::this_thread::get_id();
+    // A call on this very thread (the owner is destroyed from inside one) cannot be waited for.
+    m_idle.wait(lock, [&] {
+        return std::all_of(m_busy.begin(), m_busy.end(),
+                           [self](std::thread::id id) { return id == self; });
+    });
+}
+
+bool TaskThread::enterCall()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_killed)
+        return false;
+    m_busy.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void TaskThread::leaveCall()
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find(m_busy.begin(), m_busy.end(), std::this_thread::get_id());
+    if (it != m_busy.end())
+        m_busy.erase(it);
+    m_idle.notify_all();
+}
+
+// --- TaskRegistry -----------------------------------------------------------------------------
 
 void TaskRegistry::registerTask(const QString &name, const TaskHandle &thread)
 {
@@ -62,6 +158,14 @@ int TaskRegistry::terminateTask(const QString &name)
         victim->markKilled();
     requestRefresh();
     return 0;
+}
+
+void TaskRegistry::stopTask(const TaskHandle &thread)
+{
+    if (!thread)
+        return;
+    unregisterTask(thread);
+    thread->stop();
 }
 
 std::vector<QString> TaskRegistry::refreshList()
@@ -133,28 +237,20 @@ void ZipCommandLock::setApply(std::function<void(bool)> apply)
 
 void ZipCommandLock::disable()
 {
-    std::function<void(bool)> apply;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_disabled++ > 0)
-            return;
-        apply = m_apply;
-    }
-    if (apply)
-        apply(false);
+    std::lock_guard lock(m_mutex);
+    if (m_disabled++ > 0)
+        return;
+    if (m_apply)
+        m_apply(false);
 }
 
 void ZipCommandLock::enable()
 {
-    std::function<void(bool)> apply;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_disabled == 0 || --m_disabled > 0)
-            return;
-        apply = m_apply;
-    }
-    if (apply)
-        apply(true);
+    std::lock_guard lock(m_mutex);
+    if (m_disabled == 0 || --m_disabled > 0)
+        return;
+    if (m_apply)
+        m_apply(true);
 }
 
 bool ZipCommandLock::commandsEnabled() const

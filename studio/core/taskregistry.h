@@ -10,25 +10,60 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace hb::studio {
 
-// What stands for a worker thread's handle; shared by the thread and the registry.
+// How a task ended.
+enum class TaskEnd {
+    Finished, // its work came to its end
+    Failed,   // its work threw; the failure was reported in a box
+    Killed,   // killed from the task list, or stopped by its owner
+};
+
+// What stands for a worker thread's handle; shared by the thread, the registry and the task's
+// owner.
 class TaskThread
 {
 public:
-    bool isKilled() const { return m_killed.load(); }
-    bool hasEnded() const { return m_ended.load(); }
-    void markKilled() { m_killed.store(true); }
-    void markEnded() { m_ended.store(true); }
+    bool isKilled() const;
+    bool hasEnded() const;
+    // The task list's kill: the task is abandoned; the end observer hears Killed at once.
+    void markKilled();
+    // The thread's own end; the end observer hears how, unless the task was killed before.
+    void markEnded(TaskEnd how = TaskEnd::Finished);
+
+    // Called once, with how the task ended: on the thread that kills or ends it, or at once when
+    // that has already happened.
+    void setEndObserver(std::function<void(TaskEnd)> observer);
+
+    // The owner's stop before it goes: kills the task, forgets the end observer, and waits until
+    // no synchronous call and no observer call of the task runs on another thread. Afterwards
+    // nothing of the task reaches the owner.
+    void stop();
+
+    // Brackets the run of one synchronous call on the user-interface thread; enterCall() is false
+    // (and leaveCall() must not follow) once the task has been killed.
+    bool enterCall();
+    void leaveCall();
 
 private:
-    std::atomic<bool> m_killed{false};
-    std::atomic<bool> m_ended{false};
+    void notify(TaskEnd how, std::unique_lock<std::mutex> &lock);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    bool m_killed = false;
+    bool m_ended = false;
+    bool m_notified = false;
+    std::optional<TaskEnd> m_outcome;
+    std::vector<std::thread::id> m_busy; // threads running a call of the task now
+    std::function<void(TaskEnd)> m_observer;
 };
 using TaskHandle = std::shared_ptr<TaskThread>;
 
@@ -54,6 +89,9 @@ public:
     // Kills the oldest task whose name equals name exactly. Returns 0 when a record was removed or
     // none matched, else the system error to show ("Error code: " + number); the record then stays.
     int terminateTask(const QString &name);
+
+    // An owner's stop of its task (TaskThread::stop): the record leaves the registry.
+    void stopTask(const TaskHandle &thread);
 
     // Drops the records whose thread has ended and returns the names of the others, newest first:
     // what the task list shows.
@@ -83,18 +121,20 @@ bool HasActiveTasks();
 
 // Greys and un-greys, all together, the commands that change zip files. Nested uses count: the
 // commands come back when the last user has enabled them again, so one erase ending does not
-// re-enable them while another still runs.
+// re-enable them while another still runs. The actions are told inside the lock, in the order of
+// the changes, so two tasks overlapping can never leave the commands in the other state.
 class ZipCommandLock
 {
 public:
-    // The main window installs what greys its actions; called on the user-interface thread.
+    // The main window installs what sets its actions (from any thread; it hands the change to the
+    // user-interface thread in order). It may ask commandsEnabled() meanwhile.
     void setApply(std::function<void(bool enabled)> apply);
     void disable();
     void enable();
     bool commandsEnabled() const;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     int m_disabled = 0;
     std::function<void(bool)> m_apply;
 };

@@ -9,8 +9,13 @@ int mainWindowZipMessage(int number, int, qint64, qint64, QString &text, QString
         return 0;
     title = QStringLiteral("Orvanta Harbix");
     const qsizetype at = text.indexOf(QLatin1String("ZIPCORE"), 0, Qt::CaseInsensitive);
-    if (at >= 0)
+    if (at >= 0) {
+        // The word and the character after it; our library writes "ZIPCORE: ", so the blanks
+        // that follow go too and the text starts with its first word.
         text.remove(at, 8);
+        while (at < text.size() && text[at] == u' ')
+            text.remove(at, 1);
+    }
     return 0;
 }
 

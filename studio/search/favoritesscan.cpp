@@ -1,15 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/search/favoritesscan.h"
 
+#include "platform/filenames.h"
 #include "platform/textfile.h"
 #include "studio/core/neighborhood.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
 
+#include <cstring>
 #include <vector>
 
 namespace hb::studio {
+
+namespace {
+
+// "*.zip" as a wildcard: any name ending in ".zip", letters without regard to case (ASCII).
+bool matchesZipPattern(const char *name)
+{
+    const size_t length = std::strlen(name);
+    return length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'z' &&
+           (name[length - 2] | 0x20) == 'i' && (name[length - 1] | 0x20) == 'p';
+}
+
+} // namespace
 
 Favorites::Favorites(Neighborhood *model, QString studioFolder)
     : Task(QStringLiteral("Scanning favorite zip folders...")), m_model(model),
@@ -25,11 +38,29 @@ QString Favorites::displayName(const QString &folderLine, const QStringList &nam
     return folderLine;
 }
 
+QStringList Favorites::zipFilesIn(const QString &folder)
+{
+    QStringList paths;
+    const QByteArray folderBytes = platform::fileNameBytes(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return paths;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!matchesZipPattern(entry->d_name))
+            continue;
+        const QString path = folder + platform::fileNameFromBytes(entry->d_name);
+        // A link to a zip file counts as the zip file; a FIFO, socket, device or folder does not.
+        if (platform::fileStatus(path).regular)
+            paths << path;
+    }
+    ::closedir(dir);
+    return paths;
+}
+
 void Favorites::run()
 {
     // A missing "favedirs.thr" is an empty scan. A missing "favename.thr" gives no display
-    // names: every folder shows its path, and the scan ends as any other (the tree commands it
-    // greyed come back).
+    // names: every folder shows its path.
     QStringList folders;
     platform::readTextLines(m_studioFolder + QStringLiteral("favedirs.thr"), &folders);
     QStringList pairs;
@@ -38,7 +69,7 @@ void Favorites::run()
     struct Made
     {
         QString name;
-        Node *node;
+        quint64 node; // its identity: a node of the model is never kept across calls
     };
     std::vector<Made> made; // favourite folder nodes created in this scan, in creation order
 
@@ -47,26 +78,19 @@ void Favorites::run()
             continue; // an empty line names no folder (it would list the working folder)
         // A folder line normally ends with "/"; one without it still names the folder.
         const QString folder = line.endsWith(u'/') ? line : line + u'/';
-        QDir dir(folder);
-        dir.setNameFilters({QStringLiteral("*.zip")}); // without regard to case
-        dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-        dir.setSorting(QDir::Unsorted);
-        const QStringList zips = dir.entryList();
+        const QStringList zips = zipFilesIn(folder);
         if (zips.isEmpty())
             continue;
         const QString name = displayName(line, pairs);
-        for (const QString &zip : zips) {
-            const QString path = folder + zip;
+        for (const QString &path : zips) {
             const bool ok = synchronize([&] {
                 Node *node = nullptr;
                 for (const Made &m : made)
-                    if (m.name == name && m_model->contains(m.node)) {
-                        node = m.node;
+                    if (m.name == name && (node = m_model->nodeById(m.node)))
                         break;
-                    }
                 if (!node) {
                     node = m_model->addFavoriteFolder(name);
-                    made.push_back({name, node});
+                    made.push_back({name, node->id});
                 }
                 m_model->addLink(node, path);
             });
@@ -74,12 +98,6 @@ void Favorites::run()
                 return; // killed: no follow-up
         }
     }
-
-    synchronize([this] { m_model->favoritesScanEnded(); });
-    synchronize([this] {
-        if (m_model->readAllAfterScan() || m_model->findPending())
-            m_model->OpenAllLinkedFiles(m_model->desktop());
-    });
 }
 
 TaskHandle startFavoritesScan(Neighborhood &model)

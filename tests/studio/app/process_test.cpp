@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace hb;
@@ -140,11 +142,78 @@ TEST_F(StudioProcess, ASecondStartHandsItsPathsToTheRunningStudioAndShowsNoWindo
     EXPECT_EQ(QFileInfo(handOff()).size(), 0);
 }
 
+TEST_F(StudioProcess, AHandedOffFifoIsRefusedAndTheStudioGoesOnServing)
+{
+    // A second start names a FIFO called x.zip, a zip file whose name is not UTF-8, and a plain
+    // one. The running Studio must not wait for the FIFO: it says why it did not open it and goes
+    // on with the others, and with a later hand-off.
+    const QString fifo = m_zips + QStringLiteral("x.zip");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray oddBytes = QFile::encodeName(m_zips) + QByteArray("caf\xe9.zip");
+    ASSERT_TRUE(hb::studio::test::copyToRawName(zip(QStringLiteral("source.zip")), oddBytes));
+    const QString plain = zip(QStringLiteral("plain.zip"));
+    RunningStudio studio(m_sandbox, {});
+    ASSERT_TRUE(studio.waitFor(QStringLiteral("main window shown")))
+        << studio.trace().toStdString();
+
+    // The second start's command line carries the bytes of the odd name as they are (QProcess
+    // would encode its arguments as UTF-8).
+    const QByteArray program =
+        QFile::encodeName(m_sandbox.installFolder() + QStringLiteral("hbstudio"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const QByteArray f = QFile::encodeName(fifo), p = QFile::encodeName(plain);
+        char *args[] = {const_cast<char *>(program.constData()), const_cast<char *>(f.constData()),
+                        const_cast<char *>(oddBytes.constData()), const_cast<char *>(p.constData()),
+                        nullptr};
+        const QStringList env = m_sandbox.environment().toStringList();
+        std::vector<QByteArray> envBytes;
+        std::vector<char *> envp;
+        for (const QString &e : env)
+            envBytes.push_back(e.toLocal8Bit());
+        for (QByteArray &e : envBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        ::execve(program.constData(), args, envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(studio.waitFor(QStringLiteral("hand-off: ") + plain + QStringLiteral(" open")))
+        << studio.trace().toStdString();
+    const QString trace = studio.trace();
+    EXPECT_TRUE(trace.contains(QStringLiteral("hand-off: ") + fifo + QStringLiteral(" not open")))
+        << trace.toStdString();
+    // The odd name and the plain one are open; only the FIFO is not.
+    EXPECT_EQ(trace.count(QStringLiteral("hand-off: ")), 3) << trace.toStdString();
+    EXPECT_EQ(trace.count(QStringLiteral(" not open\n")), 1) << trace.toStdString();
+    // The box that says why.
+    const QList<QVariantMap> boxes =
+        test::readMessageBoxLog(m_sandbox.root() + QStringLiteral("boxes.jsonl"));
+    bool told = false;
+    for (const QVariantMap &box : boxes)
+        told = told || box.value(QStringLiteral("text")).toString() ==
+                           QStringLiteral("Cannot read \"") + fifo +
+                               QStringLiteral("\": it is not a regular file.");
+    EXPECT_TRUE(told);
+    // Still serving: the next hand-off is read too.
+    const QString later = zip(QStringLiteral("later.zip"));
+    const test::ProgramRun third = test::runProgram(
+        m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"), {later});
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_TRUE(studio.waitFor(QStringLiteral("hand-off: ") + later + QStringLiteral(" open")))
+        << studio.trace().toStdString();
+    ::unlink(oddBytes.constData()); // Qt's clean-up cannot reach this name
+}
+
 TEST_F(StudioProcess, ADdeOpenOfAnOpenZipOnlySelectsIt)
 {
     const QString a = zip(QStringLiteral("a.zip")), b = zip(QStringLiteral("b.zip"));
     RunningStudio studio(m_sandbox, {a});
-    ASSERT_TRUE(studio.waitFor(QStringLiteral("main window shown; open: ") + a))
+    ASSERT_TRUE(studio.waitFor(QStringLiteral("start file: ") + a + QStringLiteral(" open")))
         << studio.trace().toStdString();
     m_sandbox.applyToThisProcess(); // the same per-user socket
     EXPECT_EQ(platform::Instance::request(QStringLiteral("DDE Document REQUEST main")),

@@ -3,6 +3,7 @@
 // places it belongs and routed to its handler, the two user modes, the option files applied,
 // the hand-off handler with its re-entry guard, the DDE open queue, the find request with the
 // wait window, the splash and the about box.
+#include "platform/filenames.h"
 #include "platform/messagebox.h"
 #include "platform/textfile.h"
 #include "platform/versionstamp.h"
@@ -19,6 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTreeView>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,6 +30,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hb::studio;
 using namespace hb::platform;
@@ -203,12 +211,6 @@ const std::vector<Row> &dispatchTable()
     return rows;
 }
 
-bool isLater(Command c)
-{
-    const auto &later = Studio::laterCommands();
-    return std::find(later.begin(), later.end(), c) != later.end();
-}
-
 // Closes whatever modal window opens next (the about box) once it is up.
 void closeNextModal()
 {
@@ -337,9 +339,9 @@ private Q_SLOTS:
         // Captioned buttons are in the simple band and nowhere else in it.
         QCOMPARE(actionsIn(u"tSimple"_s).contains(action), r.button != nullptr);
 
-        if (isLater(r.command)) {
-            // Shown, and greyed until its operation is built, whatever asks to enable it.
-            main().setCommandEnabled(r.command, true);
+        if (!main().router().handles(r.command)) {
+            // Shown, and greyed until its operation is built.
+            main().updateCommandStates();
             QVERIFY(!action->isEnabled());
             return;
         }
@@ -505,7 +507,7 @@ private Q_SLOTS:
         writeLines(u"favedirs.thr"_s, {folder()});
         makeStudio({b, folder() + u"missing.zip"_s, u"$FIND$x"_s, a});
         m_studio->showMainWindow();
-        QCOMPARE(model().openZips(), (QStringList{b, a}));
+        QTRY_COMPARE(model().openZips(), (QStringList{b, a}));
         QVERIFY(!model().findPending());
         // Without the setting and without a find request the favourites are not read.
         QCOMPARE(model().favoritesRoot()->childCount(), 0);
@@ -534,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(served.size(), 1);
         QVERIFY(!m_studio->findWait()->isVisible());
         QVERIFY(!model().findPending());
-        QCOMPARE(model().openZips(), (QStringList{linked, arg}));
+        QTRY_COMPARE(model().openZips(), (QStringList{linked, arg}));
         QCOMPARE(model().favoritesRoot()->child(0)->text, u"Linked"_s);
     }
 
@@ -565,7 +567,7 @@ private Q_SLOTS:
         const QString file = handOffFile(folder());
         QVERIFY(appendHandOff(file, {b, folder() + u"bad.zip"_s, a}));
         m_studio->handOffMessage();
-        QCOMPARE(model().openZips(), (QStringList{b, a}));
+        QTRY_COMPARE(model().openZips(), (QStringList{b, a}));
         QCOMPARE(main().statusLine()->text(),
                  u"Read 2 files into memory from zip \""_s + a + u"\"."_s);
         QCOMPARE(QFileInfo(file).size(), 0);
@@ -603,10 +605,119 @@ private Q_SLOTS:
         });
         m_studio->handOffMessage();
         QCOMPARE(depthSeen, 1);
-        QCOMPARE(model().openZips(), QStringList{b});
+        QTRY_COMPARE(model().openZips(), QStringList{b});
         QVERIFY(!model().findPending());
         QCOMPARE(QFileInfo(file).size(), 0);
         QCOMPARE(m_studio->handOffDepth(), 0);
+    }
+
+    // --- Names that are not zip files, names that are not UTF-8 ------------------------------
+
+    void aFifoNamedLikeAZipNeverBlocksTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("handed off") << u"hand-off"_s;
+        QTest::newRow("dropped on the tree") << u"drop"_s;
+        QTest::newRow("named on the command line") << u"argument"_s;
+    }
+    void aFifoNamedLikeAZipNeverBlocksTheWindow()
+    {
+        QFETCH(QString, how);
+        const QString fifo = folder() + u"x.zip"_s;
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString after = zip(u"after.zip"_s);
+        makeStudio(how == u"argument" ? QStringList{fifo} : QStringList{});
+        m_studio->showMainWindow();
+        if (how == u"hand-off") {
+            QVERIFY(appendHandOff(handOffFile(folder()), {fifo, after}));
+            m_studio->handOffMessage();
+        } else if (how == u"drop") {
+            main().openDroppedFiles({fifo, after});
+        } else {
+            model().OpenZip(after, nullptr);
+        }
+        // The window goes on serving its event queue meanwhile: a call queued now runs (with the
+        // old reading it never did: the thread waited in open() for a writer).
+        QElapsedTimer latency;
+        latency.start();
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            this, [&] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        qInfo("a queued call ran after %lld ms", static_cast<long long>(latency.elapsed()));
+        // The user sees why it was not opened, and what came after it was opened.
+        QTRY_COMPARE(model().openZips(), QStringList{after});
+        bool told = false;
+        for (const MessageBoxRequest &box : std::as_const(m_boxes))
+            told =
+                told || box.text == u"Cannot read \""_s + fifo + u"\": it is not a regular file."_s;
+        QVERIFY(told);
+        QVERIFY(!model().FindZip(fifo));
+    }
+
+    void aFifoInAFavouriteFolderIsNotListed()
+    {
+        const QString favs = folder() + u"favs/"_s;
+        QDir().mkpath(favs);
+        QCOMPARE(::mkfifo(QFile::encodeName(favs + u"x.zip"_s).constData(), 0600), 0);
+        makeZip(favs + u"real.zip"_s, {{QStringLiteral("x.txt"), 10}});
+        writeLines(u"favedirs.thr"_s, {favs});
+        makeStudio();
+        m_studio->showMainWindow();
+        model().RefreshNeighborhood();
+        QTRY_VERIFY(!model().scanRunning());
+        QCOMPARE(model().favoritesRoot()->childCount(), 1);
+        QCOMPARE(model().favoritesRoot()->child(0)->childCount(), 1);
+        QCOMPARE(model().favoritesRoot()->child(0)->child(0)->data, favs + u"real.zip"_s);
+    }
+
+    void readAllAfterTheScanHappensWithAZipArgument()
+    {
+        // The scan ends while the argument's zip file is being read (or waits to be): the reading
+        // of all links waits its turn instead of being dropped.
+        const QString favs = folder() + u"favs/"_s;
+        QDir().mkpath(favs);
+        const QString linked = favs + u"linked.zip"_s;
+        makeZip(linked, {{QStringLiteral("x.txt"), 10}});
+        writeLines(u"favedirs.thr"_s, {favs});
+        QStringList steps(10, u"FALSE"_s);
+        steps[0] = u"TRUE"_s; // read the favourites at start
+        steps[8] = u"TRUE"_s; // read all linked files after the scan
+        writeLines(u"savestep.txt"_s, steps);
+        const QString arg = zip(u"arg.zip"_s);
+        makeStudio({arg});
+        m_studio->showMainWindow();
+        QTRY_VERIFY(!model().scanRunning() && !model().isReading() && !model().readingAllLinks());
+        QCOMPARE(QSet<QString>(model().openZips().begin(), model().openZips().end()),
+                 (QSet<QString>{arg, linked}));
+    }
+
+    void namesThatAreNotUtf8ArriveByEveryWay()
+    {
+        // A zip file whose name is not UTF-8, named on the command line, handed off and dropped.
+        const QByteArray bytes = QFile::encodeName(folder()) + QByteArray("caf\xe9.zip");
+        const QString name = fileNameFromBytes(bytes);
+        QVERIFY(test::copyToRawName(zip(u"source.zip"_s), bytes));
+        makeStudio({name});
+        m_studio->showMainWindow();
+        QTRY_COMPARE(model().openZips(), QStringList{name});
+        QCOMPARE(fileNameBytes(model().FindZip(name)->Path), bytes);
+        model().CloseZip(model().FindZip(name)->ZipNode);
+        QVERIFY(appendHandOff(handOffFile(folder()), {name}));
+        m_studio->handOffMessage();
+        QTRY_COMPARE(model().openZips(), QStringList{name});
+        model().CloseZip(model().FindZip(name)->ZipNode);
+        // A file manager's drop: a URL whose path is percent-encoded bytes.
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+        QWidget *viewport = main().tree()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(model().openZips(), QStringList{name});
+        ::unlink(bytes.constData()); // Qt's clean-up cannot reach this name
     }
 
     // --- DDE open queue --------------------------------------------------------------------------

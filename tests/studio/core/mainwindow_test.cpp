@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window body: sorting and choosing rows in the contents list, selecting nodes, the
-// tree pop-up's states, activation, drops, the view options and closing with a running task.
+// tree pop-up's states, activation and drops through the router, web style (the expand arrow,
+// hovering), the window's size and place, the view options and closing with a running task.
 #include "studio/core/contentsview.h"
 #include "studio/core/mainwindow.h"
+#include "studio/core/neighborhoodtreemodel.h"
 #include "studio/core/task.h"
 #include "studio/core/taskregistry.h"
 
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/textfile.h"
 #include "tests/studio/core/ziptestdata.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -102,6 +107,16 @@ private:
         model().select(node);
         m_window->selectionSettled();
     }
+    // Opens a zip file and waits until it is read and listed.
+    bool open(const QString &path)
+    {
+        if (model().OpenZip(path, nullptr) == OpenResult::Refused)
+            return false;
+        if (!QTest::qWaitFor([&] { return !model().isReading(); }, 30000))
+            return false;
+        m_window->selectionSettled();
+        return model().FindZip(path) != nullptr;
+    }
 
 private Q_SLOTS:
     void init()
@@ -128,6 +143,7 @@ private Q_SLOTS:
     {
         m_window.reset();
         setMessageBoxHandler({});
+        setFileDialogHandler({});
         taskRegistry().clearForTests();
     }
 
@@ -144,8 +160,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QFETCH(QStringList, order);
-        QVERIFY(model().OpenZip(m_zip, nullptr));
-        m_window->selectionSettled();
+        QVERIFY(open(m_zip));
         m_window->contents()->SetSortKey(key);
         QCOMPARE(rowNames(), order);
         const Command commands[] = {Command::ByName, Command::ByType, Command::BySize,
@@ -178,8 +193,7 @@ private Q_SLOTS:
 
     void headerClicks()
     {
-        QVERIFY(model().OpenZip(m_zip, nullptr));
-        m_window->selectionSettled();
+        QVERIFY(open(m_zip));
         ContentsView *view = m_window->contents();
         QCOMPARE(view->sortKey(), 0);
         Q_EMIT view->reportView()->header()->sectionClicked(ColCrc);
@@ -192,7 +206,7 @@ private Q_SLOTS:
 
     void wholeFolderWithOneToggledRow()
     {
-        QVERIFY(model().OpenZip(m_zip, nullptr));
+        QVERIFY(open(m_zip));
         Node *docs = childNamed(model().FindZip(m_zip)->ZipNode, QStringLiteral("docs"));
         showNode(docs);
         m_window->action(Command::ListSelectAll)->trigger();
@@ -202,7 +216,7 @@ private Q_SLOTS:
         view->toggleSelectedRows();
         QCOMPARE(markedRows(), (QStringList{u"x.txt"_s, u"z.txt"_s}));
         const FolderRecord *f = model().FindFolder(m_zip, QStringLiteral("docs/"));
-        QCOMPARE(f->Toggles.list(), QStringList{u"y.txt"_s});
+        QCOMPARE(f->Toggles.list(), std::vector<int>{int(f->indexOf(u"y.txt"_s))});
         QVERIFY(docs->greyed);
         view->toggleSelectedRows();
         QCOMPARE(markedRows(), (QStringList{u"x.txt"_s, u"y.txt"_s, u"z.txt"_s}));
@@ -214,7 +228,7 @@ private Q_SLOTS:
 
     void rightButtonReleaseTogglesToo()
     {
-        QVERIFY(model().OpenZip(m_zip, nullptr));
+        QVERIFY(open(m_zip));
         Node *docs = childNamed(model().FindZip(m_zip)->ZipNode, QStringLiteral("docs"));
         showNode(docs);
         ContentsView *view = m_window->contents();
@@ -235,7 +249,7 @@ private Q_SLOTS:
 
     void zipRowsUnderMyZipFiles()
     {
-        QVERIFY(model().OpenZip(m_zip, nullptr));
+        QVERIFY(open(m_zip));
         showNode(model().myZipFiles());
         QCOMPARE(rowNames(), QStringList{u"test.zip"_s});
         const ContentsList &list = m_window->contents()->contentsModel()->list();
@@ -276,11 +290,11 @@ private Q_SLOTS:
         ContentsView *view = m_window->contents();
         view->selectRow(0);
         view->activate(); // a link row: opened through the link
-        QCOMPARE(link->kind, NodeKind::Zip);
+        QTRY_COMPARE(link->kind, NodeKind::Zip);
         Node *docs = childNamed(link, QStringLiteral("docs"));
         showNode(docs);
         ViewRequest request;
-        view->onViewEntry = [&](const ViewRequest &r) { request = r; };
+        m_window->onViewEntry = [&](const ViewRequest &r) { request = r; };
         view->selectRow(rowOf(QStringLiteral("y.txt")));
         view->activate();
         QCOMPARE(request.zipPath, m_zip);
@@ -296,40 +310,54 @@ private Q_SLOTS:
     void treePopupStates_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QList<bool>>("enabled"); // settings, open all, select all, refresh
-        QTest::newRow("desktop") << int(NodeKind::Desktop)
-                                 << QList<bool>{false, true, false, false};
+        QTest::addColumn<QList<bool>>("enabled"); // open all, select all, refresh
+        QTest::newRow("desktop") << int(NodeKind::Desktop) << QList<bool>{true, false, false};
         QTest::newRow("my zip files")
-            << int(NodeKind::MyZipFiles) << QList<bool>{false, false, true, false};
+            << int(NodeKind::MyZipFiles) << QList<bool>{false, true, false};
         QTest::newRow("favourites root")
-            << int(NodeKind::FavoritesRoot) << QList<bool>{true, true, true, true};
+            << int(NodeKind::FavoritesRoot) << QList<bool>{true, true, true};
         QTest::newRow("favourite folder")
-            << int(NodeKind::FavoriteFolder) << QList<bool>{false, true, true, false};
-        QTest::newRow("zip") << int(NodeKind::Zip) << QList<bool>{false, false, false, false};
+            << int(NodeKind::FavoriteFolder) << QList<bool>{true, true, false};
+        QTest::newRow("zip") << int(NodeKind::Zip) << QList<bool>{false, false, false};
     }
     void treePopupStates()
     {
         QFETCH(int, kind);
         QFETCH(QList<bool>, enabled);
         Node *fav = model().addFavoriteFolder(QStringLiteral("Fav"));
-        QVERIFY(model().OpenZip(m_zip, nullptr));
+        QVERIFY(open(m_zip));
         Node *nodes[] = {
             model().desktop(), model().myZipFiles(),           model().favoritesRoot(), fav,
             nullptr,           model().FindZip(m_zip)->ZipNode};
         Node *node = nodes[kind];
         m_window->updateTreePopup(node);
-        QCOMPARE(m_window->action(Command::TreeNeighborhoodSettings)->isEnabled(), enabled[0]);
-        QCOMPARE(m_window->action(Command::TreeOpenAllLinked)->isEnabled(), enabled[1]);
-        QCOMPARE(m_window->action(Command::TreeSelectAll)->isEnabled(), enabled[2]);
-        QCOMPARE(m_window->action(Command::TreeUnselectAll)->isEnabled(), enabled[2]);
-        QCOMPARE(m_window->action(Command::TreeRefreshNeighborhood)->isEnabled(), enabled[3]);
-        // Greyed "Update Favorites" greys "Refresh Neighborhood"; greyed "Open All Linked Files"
-        // greys the pop-up's own.
-        m_window->action(Command::UpdateFavorites)->setEnabled(false);
-        m_window->action(Command::OpenAllLinked)->setEnabled(false);
-        m_window->updateTreePopup(node);
+        // No settings window in this body: its item is greyed wherever the pop-up opens.
+        QVERIFY(!m_window->action(Command::TreeNeighborhoodSettings)->isEnabled());
+        QCOMPARE(m_window->action(Command::TreeOpenAllLinked)->isEnabled(), enabled[0]);
+        QCOMPARE(m_window->action(Command::TreeSelectAll)->isEnabled(), enabled[1]);
+        QCOMPARE(m_window->action(Command::TreeUnselectAll)->isEnabled(), enabled[1]);
+        QCOMPARE(m_window->action(Command::TreeRefreshNeighborhood)->isEnabled(), enabled[2]);
+
+        // A running scan greys both refresh commands until it ends; a reading of all links greys
+        // the pop-up's "Open All Linked Files".
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        model().setFavoritesScanStarter(
+            [go] { return Task::start(std::make_unique<WaitingTask>(go)); });
+        model().RefreshNeighborhood();
+        m_window->updateTreePopup(model().favoritesRoot());
         QVERIFY(!m_window->action(Command::TreeRefreshNeighborhood)->isEnabled());
+        QVERIFY(!m_window->action(Command::UpdateFavorites)->isEnabled());
+        *go = true;
+        QTRY_VERIFY(m_window->action(Command::UpdateFavorites)->isEnabled());
+        QVERIFY(m_window->action(Command::TreeRefreshNeighborhood)->isEnabled());
+        model().addLink(model().addFavoriteFolder(QStringLiteral("Again")),
+                        folder() + QStringLiteral("other.zip"));
+        model().OpenAllLinkedFiles(model().desktop());
+        QVERIFY(model().readingAllLinks());
+        m_window->updateTreePopup(model().desktop());
         QVERIFY(!m_window->action(Command::TreeOpenAllLinked)->isEnabled());
+        QTRY_VERIFY(!model().readingAllLinks());
+        QVERIFY(m_window->action(Command::TreeOpenAllLinked)->isEnabled());
     }
 
     void droppingOnAStructuralNodeAsksForANewZip()
@@ -339,34 +367,181 @@ private Q_SLOTS:
         ContentsView *view = m_window->contents();
         CompressDrop drop;
         bool called = false;
-        view->onCompressDrop = [&](const CompressDrop &d) {
+        m_window->onCompressDrop = [&](const CompressDrop &d) {
             drop = d;
             called = true;
         };
-        view->askNewZipName = [&]() -> QString { return folder() + QStringLiteral("new.zip"); };
+        QList<FileDialogRequest> dialogs;
+        setFileDialogHandler([&](const FileDialogRequest &r) {
+            dialogs << r;
+            FileDialogAnswer a;
+            a.accepted = true;
+            a.paths = {folder() + QStringLiteral("new.zip")};
+            return a;
+        });
         showNode(model().myZipFiles());
         m_answers = {MsgButton::No};
         view->dropFiles({sub});
         QVERIFY(!called);
+        QVERIFY(dialogs.isEmpty());
         m_answers = {MsgButton::Yes, MsgButton::Yes};
         view->dropFiles({sub, m_zip});
         QVERIFY(called);
         QCOMPARE(m_boxes.size(), 3);
         QCOMPARE(m_boxes[1].caption, QStringLiteral("Create New Zip?"));
         QCOMPARE(m_boxes[2].caption, QStringLiteral("Question"));
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs[0].kind, FileDialogKind::SaveFile);
+        QCOMPARE(dialogs[0].caption, QStringLiteral("Save New Zip Archive As:"));
         QVERIFY(drop.newZip);
         QCOMPARE(drop.target, folder() + QStringLiteral("new.zip"));
         QCOMPARE(drop.trees, QStringList{sub});
         QCOMPARE(drop.files, QStringList{m_zip});
         // Onto an open zip: no question about the target, folders as folders on No.
-        QVERIFY(model().OpenZip(m_zip, nullptr));
+        QVERIFY(open(m_zip));
         m_boxes.clear();
         m_answers = {MsgButton::No};
         view->dropFiles({sub});
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(!drop.newZip);
         QCOMPARE(drop.target, m_zip);
+        QCOMPARE(drop.targetNode, model().FindZip(m_zip)->ZipNode->id);
         QCOMPARE(drop.folders, QStringList{sub});
+    }
+
+    void rowsAndLinksNamedAlikeAreToldApart()
+    {
+        // Two zip files named a.zip in two folders, and two links named a.zip in one favourite
+        // folder: the second row acts on the second file.
+        for (const char *sub : {"x", "y", "p", "q"}) {
+            QDir().mkpath(folder() + QLatin1String(sub));
+            QVERIFY(QFile::copy(m_zip, folder() + QLatin1String(sub) + u"/a.zip"_s));
+        }
+        const QString x = folder() + u"x/a.zip"_s, y = folder() + u"y/a.zip"_s;
+        QVERIFY(open(x));
+        QVERIFY(open(y));
+        showNode(model().myZipFiles());
+        QCOMPARE(rowNames(), (QStringList{u"a.zip"_s, u"a.zip"_s}));
+        ContentsView *view = m_window->contents();
+        view->selectRow(1);
+        view->toggleSelectedRows();
+        QCOMPARE(model().BuildChosenZipList(), QStringList{y});
+        QVERIFY(model().FindZip(y)->ZipNode->chosenMark);
+        QVERIFY(!model().FindZip(x)->ZipNode->chosenMark);
+        QCOMPARE(markedRows(), QStringList{u"a.zip"_s});
+        QVERIFY(view->contentsModel()->list().row(1).chosen);
+
+        Node *work = model().addFavoriteFolder(u"Work"_s);
+        Node *linkP = model().addLink(work, folder() + u"p/a.zip"_s);
+        Node *linkQ = model().addLink(work, folder() + u"q/a.zip"_s);
+        showNode(work);
+        QCOMPARE(rowNames(), (QStringList{u"a.zip"_s, u"a.zip"_s}));
+        view->selectRow(1);
+        view->activate();
+        QTRY_COMPARE(linkQ->kind, NodeKind::Zip);
+        QCOMPARE(linkP->kind, NodeKind::Link);
+        QVERIFY(model().FindZip(folder() + u"q/a.zip"_s));
+        QVERIFY(!model().FindZip(folder() + u"p/a.zip"_s));
+    }
+
+    void webStyleArrowsAndHovering()
+    {
+        m_window->setWebStyle(true);
+        const QString nested = folder() + u"nested.zip"_s;
+        QVERIFY(makeZip(nested, {{u"docs/x.txt"_s, 5},
+                                 {u"docs/y.txt"_s, 5},
+                                 {u"docs/z.txt"_s, 5},
+                                 {u"docs/img/logo.png"_s, 5}}));
+        QVERIFY(open(nested));
+        Node *zipNode = model().FindZip(nested)->ZipNode;
+        Node *docs = childNamed(zipNode, u"docs"_s);
+        QVERIFY(zipNode->expanded);
+        QVERIFY(!docs->expanded);
+        QCOMPARE(model().selected(), zipNode);
+
+        // The expand arrow of "docs" expands "docs" and nothing else; the selected zip node
+        // stays expanded.
+        QTreeView *tree = m_window->tree();
+        const QModelIndex docsIndex = m_window->treeModel()->indexOf(docs);
+        const QRect item = tree->visualRect(docsIndex);
+        const QPoint arrow(item.left() - tree->indentation() / 2, item.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrow);
+        QTRY_VERIFY(docs->expanded);
+        QVERIFY(zipNode->expanded);
+        QCOMPARE(model().selected(), zipNode);
+        // Its arrow again collapses it, again alone.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrow);
+        QTRY_VERIFY(!docs->expanded);
+        QVERIFY(zipNode->expanded);
+
+        // Hovering over the rows underlines them and chooses nothing.
+        showNode(docs);
+        ContentsView *view = m_window->contents();
+        QTreeView *report = view->reportView();
+        for (int r = 0; r < 3; ++r) {
+            const QRect rect = report->visualRect(view->contentsModel()->index(r, 0));
+            QTest::mouseMove(report->viewport(), rect.center());
+            QTRY_COMPARE(view->hoverRow(), r);
+        }
+        QVERIFY(markedRows().isEmpty());
+        QVERIFY(view->selectedRows().isEmpty());
+        QVERIFY(model().FindFolder(nested, u"docs/"_s)->Toggles.isEmpty());
+
+        // A click chooses the row it selects (and, one row being selected, activates it).
+        ViewRequest viewed;
+        m_window->onViewEntry = [&](const ViewRequest &r) { viewed = r; };
+        const int y = rowOf(u"y.txt"_s);
+        QTest::mouseClick(report->viewport(), Qt::LeftButton, {},
+                          report->visualRect(view->contentsModel()->index(y, 0)).center());
+        QCOMPARE(markedRows(), QStringList{u"y.txt"_s});
+        QCOMPARE(viewed.entryPath, u"docs/y.txt"_s);
+        // A key that selects the next row chooses it too.
+        QTest::keyClick(report, Qt::Key_Down);
+        QCOMPARE(markedRows(), (QStringList{u"y.txt"_s, u"z.txt"_s}));
+    }
+
+    void namesAreNotCutInTheIconAndListStyles()
+    {
+        const QString longName = u"a rather long file name of the archive, 2024-05-17 10:00.txt"_s;
+        const QString path = folder() + u"long.zip"_s;
+        QVERIFY(makeZip(path, {{u"a.txt"_s, 5}, {longName, 5}}));
+        QVERIFY(open(path));
+        ContentsView *view = m_window->contents();
+        const int needed = QFontMetrics(view->iconView()->font()).horizontalAdvance(longName);
+        for (int style : {2, 3}) {
+            view->SetViewStyle(style);
+            QVERIFY2(view->iconView()->gridSize().width() >= needed + 16,
+                     qPrintable(QString::number(style)));
+        }
+        // Large icons wrap a long name onto more lines instead of cutting it at the icon's width.
+        view->SetViewStyle(1);
+        QVERIFY(view->iconView()->wordWrap());
+        QVERIFY(view->iconView()->gridSize().width() > 84);
+        QVERIFY(view->iconView()->gridSize().height() >=
+                32 + 3 * QFontMetrics(view->iconView()->font()).height());
+    }
+
+    void theWindowKeepsItsSizePlaceAndSplitter()
+    {
+        // A first start: the size that shows the seven columns beside the tree (within the
+        // screen).
+        QCOMPARE(m_window->size(), m_window->firstStartSize());
+        QVERIFY(m_window->firstStartSize().width() > 640);
+        m_window->resize(700, 450);
+        m_window->splitter()->setSizes({350, 350});
+        Q_EMIT m_window->splitter()->splitterMoved(350, 1);
+        QCOMPARE(m_window->treeRatio(), 2);
+        m_window->saveWindowState();
+        m_window.reset();
+        makeWindow();
+        QCOMPARE(m_window->size(), QSize(700, 450));
+        QCOMPARE(m_window->treeRatio(), 2);
+        // Closing writes it too.
+        m_window->resize(720, 460);
+        QVERIFY(m_window->close());
+        m_window.reset();
+        makeWindow();
+        QCOMPARE(m_window->size(), QSize(720, 460));
     }
 
     void viewOptionsReadAndWritten()
@@ -421,11 +596,26 @@ private Q_SLOTS:
 
     void zipCommandsGreyTogether()
     {
+        // Operations for the four commands (they come with their own work): the lock greys them
+        // whatever their operation says.
+        class Always : public Operation
+        {
+        public:
+            std::vector<Command> commands() const override
+            {
+                return {Command::CreateNewFile, Command::IntoSelectedFile, Command::EraseSelected,
+                        Command::RepairZip};
+            }
+            void start(Command, StudioContext &) override {}
+        };
+        m_window->router().add(std::make_unique<Always>());
+        m_window->updateCommandStates();
+        QVERIFY(m_window->action(Command::RepairZip)->isEnabled());
         DisableZipCommands();
         for (Command c : {Command::CreateNewFile, Command::IntoSelectedFile, Command::EraseSelected,
                           Command::RepairZip})
             QVERIFY(!m_window->action(c)->isEnabled());
-        QVERIFY(m_window->action(Command::OpenFile)->isEnabled());
+        QVERIFY(m_window->action(Command::TaskList)->isEnabled());
         EnableZipCommands();
         QVERIFY(m_window->action(Command::RepairZip)->isEnabled());
     }

@@ -1,96 +1,109 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Builds the main window body with two open zip files and a favourite folder, chooses a few
-// files, and saves a picture of the window: studio_screenshot <out.png>. Run under a display
-// (Xvfb); not a test.
+// Pictures of the main window body at its first-start size (no saved window state) with a zip
+// file open and a folder of it listed. Run under a display (Xvfb); not a test.
+//   studio_screenshot first-start <out.png>   the report view of a folder, two files chosen
+//   studio_screenshot hover <out.png>         web style, the mouse resting over a row: the row is
+//                                             underlined, nothing is chosen or selected
 #include "studio/core/contentsview.h"
 #include "studio/core/mainwindow.h"
+#include "tests/studio/core/ziptestdata.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdio>
+
 using namespace hb::studio;
+using hb::studio::test::makeZip;
 
 namespace {
-void write(const QString &path, int bytes)
+
+bool settle(Neighborhood &model)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QByteArray data;
-    for (int i = 0; i < bytes; ++i)
-        data.append(char('a' + (i * 7 + i / 13) % 26));
-    f.write(data);
+    return QTest::qWaitFor([&] { return !model.isReading(); }, 30000);
 }
 
-void zip(const QString &folder, const QString &zipPath, const QStringList &items)
+Node *child(Node *node, const QString &text)
 {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral("zip"), QStringList{QStringLiteral("-qr"), zipPath} + items);
-    p.waitForFinished();
+    for (auto &c : node->children)
+        if (c->text == text)
+            return c.get();
+    return nullptr;
 }
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shot.png");
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("first-start");
+    const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("shot.png");
     QTemporaryDir dir;
-    const QString src = dir.path() + QStringLiteral("/src/");
-    write(src + QStringLiteral("readme.txt"), 3000);
-    write(src + QStringLiteral("setup.cfg"), 800);
-    write(src + QStringLiteral("docs/manual.html"), 40000);
-    write(src + QStringLiteral("docs/notes.txt"), 12000);
-    write(src + QStringLiteral("docs/img/logo.png"), 9000);
-    write(src + QStringLiteral("src/main.cpp"), 22000);
-    write(src + QStringLiteral("src/window.cpp"), 15000);
-    write(src + QStringLiteral("src/window.h"), 2100);
     const QString zips = dir.path() + QStringLiteral("/zips/");
     QDir().mkpath(zips);
-    zip(src, zips + QStringLiteral("project.zip"),
-        {QStringLiteral("readme.txt"), QStringLiteral("setup.cfg"), QStringLiteral("docs"),
-         QStringLiteral("src")});
-    zip(src, zips + QStringLiteral("handbook.zip"), {QStringLiteral("docs")});
+    const QString project = zips + QStringLiteral("project 2024-05-17 10:00.zip");
+    makeZip(project, {{QStringLiteral("readme.txt"), 3000},
+                      {QStringLiteral("setup.cfg"), 800},
+                      {QStringLiteral("docs/manual.html"), 40000},
+                      {QStringLiteral("docs/release notes 10:30.txt"), 12000},
+                      {QStringLiteral("docs/logo of the project.png"), 9000, true},
+                      {QStringLiteral("docs/img/banner.png"), 9000, true},
+                      {QStringLiteral("src/main.cpp"), 22000},
+                      {QStringLiteral("src/window.cpp"), 15000}});
     const QString favs = dir.path() + QStringLiteral("/favs/");
     QDir().mkpath(favs);
-    QFile::copy(zips + QStringLiteral("handbook.zip"), favs + QStringLiteral("archive 1999.zip"));
+    QFile::copy(project, favs + QStringLiteral("archive 1999.zip"));
 
     TMain::Setup setup;
     setup.studioFolder = dir.path() + u'/';
     setup.unzipLibraryFolders = {QStringLiteral(HB_ROOT_DIR)};
-    TMain window(setup);
-    window.resize(820, 520);
+    TMain window(setup); // no "winstate.txt": the first-start size
+    const bool hover = mode == u"hover";
+    window.setWebStyle(hover);
     window.show();
     Neighborhood &m = window.model();
     Node *folder = m.addFavoriteFolder(QStringLiteral("Old archives"));
     m.addLink(folder, favs + QStringLiteral("archive 1999.zip"));
     m.setExpanded(m.favoritesRoot(), true);
     m.setExpanded(folder, true);
-    m.OpenZip(zips + QStringLiteral("project.zip"), nullptr);
-    m.OpenZip(zips + QStringLiteral("handbook.zip"), nullptr);
-    // Choose the whole "src" folder of the first zip and two files of its "docs" folder.
-    Node *project = m.myZipFiles()->child(0);
-    for (auto &child : project->children)
-        if (child->text == u"src")
-            m.ChooseTree(child.get());
-    Node *docs = nullptr;
-    for (auto &child : project->children)
-        if (child->text == u"docs")
-            docs = child.get();
-    m.setExpanded(project, true);
+    m.OpenZip(project, nullptr);
+    settle(m);
+    Node *docs = child(m.FindZip(project)->ZipNode, QStringLiteral("docs"));
     m.select(docs);
     window.selectionSettled();
-    m.toggleEntries(docs, {QStringLiteral("manual.html")});
-    window.selectionSettled();
-    window.contents()->selectRow(0);
-
-    QTimer::singleShot(600, &app, [&] {
+    ContentsView *contents = window.contents();
+    if (!hover) {
+        // Two files chosen by the user, one row selected.
+        const FolderRecord *f = m.FindFolder(project, QStringLiteral("docs/"));
+        m.toggleEntries(docs, {int(f->indexOf(QStringLiteral("manual.html"))),
+                               int(f->indexOf(QStringLiteral("release notes 10:30.txt")))});
+        window.selectionSettled();
+        contents->selectRow(0);
+    }
+    QTimer::singleShot(400, &app, [&] {
+        if (hover) {
+            // The mouse comes to rest over the second row.
+            QTreeView *report = contents->reportView();
+            const QPoint at = report->visualRect(contents->contentsModel()->index(1, 0)).center();
+            QCursor::setPos(report->viewport()->mapToGlobal(at));
+            QTest::mouseMove(report->viewport(), at);
+        }
+    });
+    QTimer::singleShot(1200, &app, [&] {
         window.grab().save(out);
+        const ContentsList &list = contents->contentsModel()->list();
+        int chosen = 0;
+        for (int r = 0; r < list.rowCount(); ++r)
+            chosen += list.row(r).chosen ? 1 : 0;
+        std::printf("%s: %dx%d, hovered row %d, selected rows %d, chosen rows %d\n",
+                    qPrintable(out), window.width(), window.height(), contents->hoverRow(),
+                    int(contents->selectedRows().size()), chosen);
         app.quit();
     });
     return app.exec();

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -80,6 +82,27 @@ struct Probe
     }
 };
 
+// A task whose work throws.
+class ThrowingTask : public Task
+{
+public:
+    explicit ThrowingTask(bool standard)
+        : Task(QStringLiteral("Erasing selected files...")), m_standard(standard)
+    {
+    }
+
+protected:
+    void run() override
+    {
+        if (m_standard)
+            throw std::runtime_error("the list file could not be read");
+        throw 42;
+    }
+
+private:
+    bool m_standard;
+};
+
 QStringList listed(const TTasks &window)
 {
     QStringList names;
@@ -101,7 +124,8 @@ private Q_SLOTS:
         m_answers.clear();
         m_previous = setMessageBoxHandler([this](const MessageBoxRequest &r) {
             m_boxes.append(r.caption + QLatin1Char('|') + r.text);
-            return MessageBoxAnswer{m_answers.isEmpty() ? r.buttons.front() : m_answers.takeFirst(), {}};
+            return MessageBoxAnswer{m_answers.isEmpty() ? r.buttons.front() : m_answers.takeFirst(),
+                                    {}};
         });
     }
     void cleanup() { setMessageBoxHandler(m_previous); }
@@ -113,6 +137,10 @@ private Q_SLOTS:
     void closingWithTasksAsks();
     void terminateStudioAsksEvenWithoutTasks();
     void zipCommandsComeBackWhenTheLastUserIsDone();
+    void overlappingTasksNeverLeaveTheCommandsInTheOtherState();
+    void aTaskThatThrowsIsReportedAndUnregistered_data();
+    void aTaskThatThrowsIsReportedAndUnregistered();
+    void anOwnersStopWaitsForTheCallThatRunsAndEndsTheRest();
 
 private:
     QStringList m_boxes;
@@ -200,7 +228,7 @@ void TasksTest::refreshRequestsMergeAndEndedThreadsAreDropped()
     gone->markEnded();
     QTRY_COMPARE(window.list()->count(), 50);
     QTest::qWait(150);
-    QCOMPARE(refreshes, 1); // 51 requests, one refresh
+    QCOMPARE(refreshes, 1);                             // 51 requests, one refresh
     QCOMPARE(int(taskRegistry().records().size()), 50); // the ended one was dropped
     for (int i = 0; i < 50; ++i)
         UnregisterTask(alive);
@@ -275,6 +303,90 @@ void TasksTest::zipCommandsComeBackWhenTheLastUserIsDone()
     QVERIFY(lock.commandsEnabled());
     lock.enable(); // unbalanced: ignored
     QCOMPARE(applied, (QList<bool>{false, true}));
+}
+
+void TasksTest::overlappingTasksNeverLeaveTheCommandsInTheOtherState()
+{
+    // Four tasks grey and un-grey the commands at the same time, over and over. What the window
+    // is told arrives in the order of the changes: it alternates, and ends with the state the
+    // lock is in.
+    ZipCommandLock lock;
+    std::vector<bool> applied;
+    lock.setApply([&](bool enabled) { applied.push_back(enabled); });
+    std::vector<std::thread> tasks;
+    for (int t = 0; t < 4; ++t)
+        tasks.emplace_back([&lock] {
+            for (int i = 0; i < 2000; ++i) {
+                lock.disable();
+                lock.enable();
+            }
+        });
+    for (std::thread &t : tasks)
+        t.join();
+    QVERIFY(lock.commandsEnabled());
+    QVERIFY(!applied.empty());
+    QCOMPARE(applied.back(), true);
+    for (size_t i = 0; i < applied.size(); ++i)
+        QCOMPARE(applied[i], i % 2 == 1); // false, true, false, true ...
+}
+
+void TasksTest::aTaskThatThrowsIsReportedAndUnregistered_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a standard exception")
+        << true << QStringLiteral("the list file could not be read");
+    QTest::newRow("anything else") << false << QString();
+}
+
+void TasksTest::aTaskThatThrowsIsReportedAndUnregistered()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, reason);
+    std::atomic<int> ended{-1};
+    auto task = std::make_unique<ThrowingTask>(standard);
+    task->handle()->setEndObserver([&](TaskEnd how) { ended = int(how); });
+    const TaskHandle handle = Task::start(std::move(task));
+    QTRY_VERIFY(handle->hasEnded());
+    QVERIFY(!HasActiveTasks());
+    QCOMPARE(ended.load(), int(TaskEnd::Failed));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(m_boxes[0].startsWith(QStringLiteral(
+        "Orvanta Harbel|The task \"Erasing selected files...\" stopped because of an internal "
+        "error.")));
+    QVERIFY(reason.isEmpty() || m_boxes[0].endsWith(u'\n' + reason));
+}
+
+void TasksTest::anOwnersStopWaitsForTheCallThatRunsAndEndsTheRest()
+{
+    auto handle = std::make_shared<TaskThread>();
+    std::atomic<int> heard{0};
+    handle->setEndObserver([&](TaskEnd) { ++heard; });
+    // A call of the task runs on another thread (as a synchronous call runs on the user-interface
+    // thread while its owner goes on a third): stop() waits until it has left.
+    Latch inside, leave;
+    std::atomic<bool> left{false};
+    std::thread caller([&] {
+        QVERIFY(handle->enterCall());
+        inside.open();
+        leave.wait();
+        left = true;
+        handle->leaveCall();
+    });
+    inside.wait();
+    std::thread releaser([&] {
+        QThread::msleep(50);
+        leave.open();
+    });
+    handle->stop();
+    QVERIFY(left.load());
+    caller.join();
+    releaser.join();
+    // Afterwards nothing of the task reaches the owner: no call, and no end heard.
+    QVERIFY(!handle->enterCall());
+    handle->markEnded();
+    QCOMPARE(heard.load(), 0);
+    QVERIFY(handle->isKilled());
 }
 
 QTEST_MAIN(TasksTest)

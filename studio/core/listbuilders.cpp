@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "studio/core/listbuilders.h"
+
+namespace hb::studio {
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+// A folder path as the lists write it: "\Root/" is empty.
+QString listFolder(const QString &path)
+{
+    return path == rootFolderPath() ? QString() : path;
+}
+
+// The chosen entries of a folder, in the order the lists name them: a folder chosen as a whole
+// gives its entries but the toggled ones, in directory order; a folder not chosen gives its
+// toggled entries in the order they were toggled.
+std::vector<int> chosenEntries(const ZipRecord &zip, const FolderRecord &folder)
+{
+    std::vector<int> entries;
+    if (zip.ChosenFolders.contains(folder.Path)) {
+        for (int i = 0; i < folder.count(); ++i)
+            if (!folder.Toggles.contains(i))
+                entries.push_back(i);
+    } else {
+        entries = folder.Toggles.list();
+    }
+    return entries;
+}
+
+} // namespace
+
+QStringList buildChosenZipList(const std::vector<ZipRecord *> &records)
+{
+    QStringList list;
+    for (const ZipRecord *zip : records) {
+        for (const auto &folder : zip->Folders) {
+            if ((folder->hasFiles() && zip->ChosenFolders.contains(folder->Path)) ||
+                !folder->Toggles.isEmpty()) {
+                if (!list.contains(zip->Path))
+                    list.append(zip->Path);
+                break;
+            }
+        }
+    }
+    return list;
+}
+
+QStringList buildExpandList(const std::vector<ZipRecord *> &records, const QString &destination)
+{
+    QStringList list;
+    for (const ZipRecord *zip : records) {
+        list << QStringLiteral("$") << zip->Path << destination;
+        const qsizetype head = list.size();
+        for (const auto &folder : zip->Folders) {
+            if (!folder->hasFiles())
+                continue;
+            const QString prefix = listFolder(folder->Path);
+            if (zip->ChosenFolders.contains(folder->Path) && folder->Toggles.isEmpty()) {
+                list << prefix + QStringLiteral("*.*");
+                continue;
+            }
+            for (int i : chosenEntries(*zip, *folder))
+                list << prefix + folder->nameView(i);
+        }
+        if (list.size() == head)
+            list.resize(head - 3);
+    }
+    if (!list.isEmpty())
+        list.removeFirst();
+    list << QStringLiteral("$");
+    return list;
+}
+
+QStringList buildEraseList(const std::vector<ZipRecord *> &records)
+{
+    QStringList list;
+    for (const ZipRecord *zip : records) {
+        list << QStringLiteral("\\|/") << zip->Path;
+        for (const auto &folder : zip->Folders) {
+            if (!folder->hasFiles())
+                continue;
+            if (!zip->ChosenFolders.contains(folder->Path) && folder->Toggles.isEmpty())
+                continue;
+            const QString prefix = listFolder(folder->Path);
+            QStringList items;
+            for (int i : chosenEntries(*zip, *folder))
+                items << quoted(prefix + folder->nameView(i));
+            list << items.join(u' ');
+        }
+    }
+    return list;
+}
+
+QStringList buildInstallList(const std::vector<ZipRecord *> &records, const QString &zipPath,
+                             const QString &destination)
+{
+    QStringList list;
+    for (const ZipRecord *zip : records) {
+        if (zip->Path != zipPath)
+            continue;
+        list << zip->Path << destination;
+        for (const auto &folder : zip->Folders)
+            if (folder->hasFiles())
+                list << listFolder(folder->Path) + QStringLiteral("*.*");
+        break;
+    }
+    list << QStringLiteral("$");
+    return list;
+}
+
+} // namespace hb::studio

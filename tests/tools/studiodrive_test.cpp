@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// studiodrive as a program: steps on a Studio running inside it (open, select, choose, command,
+// print, kill a scan), the Studio's own arguments after --args, and a step that cannot be carried
+// out ending the run with its name.
+#include "tests/studio/core/ziptestdata.h"
+#include "tests/support/testinstall.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace hb;
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class StudioDrive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sandbox.isValid());
+        m_docs = m_sandbox.root() + QStringLiteral("docs.zip");
+        ASSERT_TRUE(studio::test::makeZip(m_docs, {{QStringLiteral("readme.txt"), 100},
+                                                   {QStringLiteral("logs/10:00.txt"), 10},
+                                                   {QStringLiteral("logs/10:30.txt"), 10}}));
+    }
+    test::ProgramRun drive(const QStringList &arguments)
+    {
+        return test::runProgram(m_sandbox, QStringLiteral(HB_STUDIODRIVE),
+                                QStringList{QStringLiteral("--folder"), m_sandbox.installFolder()} +
+                                    arguments);
+    }
+    static QStringList lines(const QByteArray &out)
+    {
+        return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    }
+    test::Sandbox m_sandbox;
+    QString m_docs;
+};
+
+} // namespace
+
+TEST_F(StudioDrive, OpenChooseAndPrint)
+{
+    const test::ProgramRun run =
+        drive({QStringLiteral("open ") + m_docs, QStringLiteral("select ") + m_docs,
+               QStringLiteral("choose ") + m_docs + QStringLiteral("//logs 10:30.txt"),
+               QStringLiteral("print tree"), QStringLiteral("print list"),
+               QStringLiteral("print actions")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QStringList out = lines(run.out);
+    EXPECT_TRUE(out.contains(QStringLiteral("    docs.zip [zip expanded]"))) << run.out.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("      logs [folder greyed selected]")))
+        << run.out.constData();
+    // The folder's rows: name, date, size, ratio, CRC, attributes, type, then the marks.
+    int rows = 0;
+    for (const QString &line : out) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() != 8)
+            continue;
+        ++rows;
+        EXPECT_EQ(columns[7],
+                  columns[0] == u"10:30.txt" ? QStringLiteral("[chosen]") : QStringLiteral("[]"))
+            << line.toStdString();
+        EXPECT_EQ(columns[2], QStringLiteral("1KB"));
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(out.contains(QStringLiteral("aUpdateFavorites 1 0")));
+    EXPECT_TRUE(out.contains(QStringLiteral("aReport 1 1")));
+    EXPECT_TRUE(out.contains(QStringLiteral("aCreateNewFile 0 0"))) << "no operation yet";
+}
+
+TEST_F(StudioDrive, TheStudiosOwnArgumentsComeAfterArgs)
+{
+    const test::ProgramRun run =
+        drive({QStringLiteral("print tree"), QStringLiteral("--args"), m_docs});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(lines(run.out).contains(QStringLiteral("    docs.zip [zip expanded selected]")))
+        << run.out.constData();
+}
+
+TEST_F(StudioDrive, KillingTheScanGivesTheCommandsBack)
+{
+    // A folder list nobody writes to: the scan waits in its first read until it is killed.
+    const QString fifo = m_sandbox.installFolder() + QStringLiteral("favedirs.thr");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const test::ProgramRun run =
+        drive({QStringLiteral("command aUpdateFavorites"), QStringLiteral("print tasks"),
+               QStringLiteral("print actions"),
+               QStringLiteral("kill-task Scanning favorite zip folders..."),
+               QStringLiteral("print tasks"), QStringLiteral("print actions")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QStringList out = lines(run.out);
+    const qsizetype greyed = out.indexOf(QStringLiteral("aUpdateFavorites 0 0"));
+    const qsizetype back = out.indexOf(QStringLiteral("aUpdateFavorites 1 0"));
+    EXPECT_EQ(out.count(QStringLiteral("Scanning favorite zip folders...")), 1)
+        << run.out.constData();
+    EXPECT_GE(greyed, 0) << run.out.constData();
+    EXPECT_GT(back, greyed) << run.out.constData();
+}
+
+TEST_F(StudioDrive, AStepThatCannotBeCarriedOutEndsTheRunNamingIt)
+{
+    struct Case
+    {
+        QStringList steps;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("select ") + m_sandbox.root() + QStringLiteral("missing.zip")},
+         "step 1 'select "},
+        {{QStringLiteral("open ") + m_docs, QStringLiteral("command aCreateNewFile")},
+         "step 2 'command aCreateNewFile': the action is greyed"},
+        {{QStringLiteral("command aNoSuchAction")}, "no action aNoSuchAction"},
+        {{QStringLiteral("print everything")}, "expected tree, list, actions or tasks"},
+        {{QStringLiteral("fly away")}, "step 1 'fly away': unknown step"},
+    };
+    for (const Case &c : cases) {
+        const test::ProgramRun run = drive(c.steps);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+    }
+}
