@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -135,7 +136,11 @@ TEST(FileDialog, AWorkerThreadsDialogOpensOnTheUserInterfaceThread)
             dialogThread = dialog->thread();
             title = dialog->windowTitle();
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-            dialog->selectFile(wanted);
+            // selectFile() leaves the name field alone while it has the focus, which the shown
+            // dialog gives it at some point: type into the field as a user would.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(wanted);
             QMetaObject::invokeMethod(dialog, "accept");
         }
     });
