@@ -31,13 +31,6 @@ function(_hb_stamp target)
   target_link_libraries(${target} PRIVATE hb_defaults)
 endfunction()
 
-# Adds a subfolder of the tree when it has been started; parts of the tree grow one at a time.
-macro(hb_add_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endmacro()
-
 # hb_shared_library(name SOURCES...) -> lib<name>.so at the top of the installation folder.
 function(hb_shared_library name)
   add_library(${name} SHARED ${ARGN})

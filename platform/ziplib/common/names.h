@@ -4,6 +4,8 @@
 // reading and the writing library.
 #pragma once
 
+#include "platform/core/cp437.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,7 +16,7 @@
 namespace hb::ziplib {
 
 bool isValidUtf8(std::string_view bytes);
-std::string cp437ToUtf8(std::string_view bytes);
+using core::cp437ToUtf8; // bytes of code page 437 as UTF-8
 
 // The name as the archive means it: the UTF-8 flag (general purpose bit 11) is honoured; without
 // it, Info-ZIP's Unicode Path field (given raw, 0x7075 payload) when its CRC matches the raw name,

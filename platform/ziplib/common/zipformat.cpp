@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/core/bytes.h"
 #include "platform/ziplib/common/zipformat.h"
 
 #include "platform/ziplib/common/names.h"
@@ -18,18 +19,9 @@ namespace hb::ziplib {
 
 namespace {
 
-uint16_t le16(const unsigned char *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t le64(const unsigned char *p)
-{
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-}
+using core::le16;
+using core::le32;
+using core::le64;
 
 ZipError fail(int code, std::string text, int err = 0)
 {

@@ -33,22 +33,6 @@ std::string temporaryName()
     return name + ".tmp";
 }
 
-mode_t currentUmask()
-{
-    if (FILE *f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned mask = 0;
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                std::fclose(f);
-                return mode_t(mask);
-            }
-        }
-        std::fclose(f);
-    }
-    return 022;
-}
-
 // ---- Destination ---------------------------------------------------------------------------
 
 ZipError Destination::open(const std::string &path)

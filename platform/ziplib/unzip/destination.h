@@ -97,7 +97,4 @@ private:
 // ".hbunzip-XXXXXXXXXX.tmp", random per call.
 std::string temporaryName();
 
-// The process's umask, read without changing it (other threads may be making files).
-mode_t currentUmask();
-
 } // namespace hb::ziplib

@@ -17,6 +17,7 @@
 // (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
 // out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
 // H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry).
+#include "platform/core/umask.h"
 #include "platform/ziplib/unzip/extract.h"
 
 #include "platform/ziplib/common/messenger.h"
@@ -307,7 +308,7 @@ private:
     void startHelpers()
     {
         const unsigned n = WorkerPool::helpersFor(m_cmd, m_selected.size());
-        m_umask = currentUmask();
+        m_umask = core::currentUmask();
         m_pool = std::make_unique<WorkerPool>(m_cmd, n, [this] {
             return std::make_unique<EntryWorker>(m_archive, m_shared, m_umask);
         });

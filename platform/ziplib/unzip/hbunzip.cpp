@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry of libhbunzip32.so: one command record, one operation code.
+#include "platform/core/bytes.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include "platform/ziplib/common/messenger.h"
@@ -16,6 +17,9 @@ namespace hb::ziplib {
 
 namespace {
 
+using core::putLe16;
+using core::putLe32;
+
 // What operations 1 and 2 keep between calls, owned by one command record.
 struct Iteration
 {
@@ -24,17 +28,6 @@ struct Iteration
     size_t next = 0;
     std::string name;
 };
-
-void putLe16(unsigned char *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void putLe32(unsigned char *p, uint32_t v)
-{
-    putLe16(p, v);
-    putLe16(p + 2, v >> 16);
-}
 
 int openDirectory(HbZipCommand *cmd, Messenger &msg, Archive &archive)
 {

@@ -13,6 +13,7 @@
 // directory after them; the old directory and end records are kept in memory and written back
 // (and the file cut to its old size) when the operation fails or is cancelled, and in a journal
 // (growjournal.h) that the next operation on the zip applies when the writer died half way.
+#include "platform/core/umask.h"
 #include "platform/ziplib/include/hbziplib.h"
 
 #include "platform/core/uniquefd.h"
@@ -52,22 +53,6 @@ std::string currentFolder()
     if (getcwd(buf, sizeof buf))
         return buf;
     return "/";
-}
-
-mode_t currentUmask()
-{
-    if (FILE *f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned mask = 0;
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                std::fclose(f);
-                return mode_t(mask);
-            }
-        }
-        std::fclose(f);
-    }
-    return 022;
 }
 
 bool blankText(const char *s)
@@ -403,7 +388,7 @@ private:
             return rc;
         if (plan.add.empty() && m_msg.major(m_zipPath, 100))
             return HB_ZE_ABORT;
-        const mode_t mode = mode_t(0666 & ~currentUmask());
+        const mode_t mode = mode_t(0666 & ~core::currentUmask());
         for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
             bool appeared = false;
             if (ZipError e = file.publishNew(mode, &appeared)) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/core/bytes.h"
 #include "platform/ziplib/zip/repair.h"
 
 #include "platform/ziplib/codecs/decoders.h"
@@ -26,23 +27,14 @@ namespace hb::ziplib {
 
 namespace {
 
+using core::le16;
+using core::le32;
+using core::le64;
+
 constexpr uint32_t kLocalSig = 0x04034b50;
 constexpr uint32_t kCentralSig = 0x02014b50;
 constexpr uint32_t kDescriptorSig = 0x08074b50;
 constexpr size_t kScanStep = 1u << 20;
-
-uint16_t le16(const unsigned char *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t le64(const unsigned char *p)
-{
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-}
 
 // A central directory record found anywhere in the file.
 struct FoundCentral

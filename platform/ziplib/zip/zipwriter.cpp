@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/core/bytes.h"
 #include "platform/ziplib/zip/zipwriter.h"
 
 #include "platform/core/fileio.h"
@@ -26,38 +27,6 @@ constexpr size_t kBufferSize = 1u << 20;
 // Sizes from here on get Zip64 fields in the local header (the encryption header and stored
 // blocks may add a little to a file's size).
 constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (1u << 20);
-
-uint16_t le16(const unsigned char *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t le32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put16(std::string &s, uint32_t v)
-{
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void put32(std::string &s, uint32_t v)
-{
-    put16(s, v);
-    put16(s, v >> 16);
-}
-void put64(std::string &s, uint64_t v)
-{
-    put32(s, uint32_t(v));
-    put32(s, uint32_t(v >> 32));
-}
-void set32(unsigned char *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 ZipError fail(int code, std::string text, int err = 0)
 {
@@ -182,28 +151,28 @@ ZipError EntryWriter::begin()
 {
     m_entry.localOffset = m_out.position();
     std::string h;
-    put32(h, kLocalSig);
-    put16(h, m_entry.versionNeeded);
-    put16(h, m_entry.flags);
-    put16(h, m_entry.method);
-    put32(h, m_entry.dosTime);
+    core::appendLe32(h, kLocalSig);
+    core::appendLe16(h, m_entry.versionNeeded);
+    core::appendLe16(h, m_entry.flags);
+    core::appendLe16(h, m_entry.method);
+    core::appendLe32(h, m_entry.dosTime);
     // CRC and sizes: patched, or in the data descriptor. Until patched, the CRC cannot be that of
     // the empty data the zero sizes claim, so a repair after a writer died here never takes the
     // half-written entry for an empty file.
-    put32(h, m_password ? 0 : 0xFFFFFFFFu);
-    put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
-    put32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
-    put16(h, uint32_t(m_entry.rawName.size()));
+    core::appendLe32(h, m_password ? 0 : 0xFFFFFFFFu);
+    core::appendLe32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
+    core::appendLe32(h, m_zip64Local ? 0xFFFFFFFFu : 0);
+    core::appendLe16(h, uint32_t(m_entry.rawName.size()));
     std::string extra = m_entry.extra;
     if (m_zip64Local) {
         std::string z;
-        put16(z, 0x0001);
-        put16(z, 16);
-        put64(z, 0);
-        put64(z, 0);
+        core::appendLe16(z, 0x0001);
+        core::appendLe16(z, 16);
+        core::appendLe64(z, 0);
+        core::appendLe64(z, 0);
         extra = z + extra;
     }
-    put16(h, uint32_t(extra.size()));
+    core::appendLe16(h, uint32_t(extra.size()));
     h += m_entry.rawName;
     h += extra;
     if (ZipError e = m_out.write(h.data(), h.size()))
@@ -250,30 +219,30 @@ ZipError EntryWriter::finish(uint32_t crc, uint64_t size)
         return fail(HB_ZE_LOGIC, "entry grew past 4 GiB without Zip64 fields");
     if (m_cipher) {
         std::string d;
-        put32(d, kDescriptorSig);
-        put32(d, crc);
+        core::appendLe32(d, kDescriptorSig);
+        core::appendLe32(d, crc);
         if (m_zip64Local) {
-            put64(d, m_written);
-            put64(d, size);
+            core::appendLe64(d, m_written);
+            core::appendLe64(d, size);
         } else {
-            put32(d, uint32_t(m_written));
-            put32(d, uint32_t(size));
+            core::appendLe32(d, uint32_t(m_written));
+            core::appendLe32(d, uint32_t(size));
         }
         return m_out.write(d.data(), d.size());
     }
     // Patch CRC and sizes into the local header.
     unsigned char fields[12];
-    set32(fields, crc);
-    set32(fields + 4, m_zip64Local ? 0xFFFFFFFFu : uint32_t(m_written));
-    set32(fields + 8, m_zip64Local ? 0xFFFFFFFFu : uint32_t(size));
+    core::putLe32(fields, crc);
+    core::putLe32(fields + 4, m_zip64Local ? 0xFFFFFFFFu : uint32_t(m_written));
+    core::putLe32(fields + 8, m_zip64Local ? 0xFFFFFFFFu : uint32_t(size));
     if (m_out.position() - m_entry.localOffset < 30 + m_written)
         return fail(HB_ZE_LOGIC, "entry position lost");
     if (ZipError e = m_out.patch(m_entry.localOffset + 14, fields, sizeof fields))
         return e;
     if (m_zip64Local) {
         std::string z;
-        put64(z, size);
-        put64(z, m_written);
+        core::appendLe64(z, size);
+        core::appendLe64(z, m_written);
         const uint64_t at = m_entry.localOffset + 30 + m_entry.rawName.size() + 4;
         if (ZipError e = m_out.patch(at, z.data(), z.size()))
             return e;
@@ -292,36 +261,36 @@ ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entr
         r.clear();
         std::string z;
         if (e.size >= 0xFFFFFFFFull)
-            put64(z, e.size);
+            core::appendLe64(z, e.size);
         if (e.compressedSize >= 0xFFFFFFFFull)
-            put64(z, e.compressedSize);
+            core::appendLe64(z, e.compressedSize);
         if (e.localOffset >= 0xFFFFFFFFull)
-            put64(z, e.localOffset);
+            core::appendLe64(z, e.localOffset);
         std::string extra;
         if (!z.empty()) {
-            put16(extra, 0x0001);
-            put16(extra, uint32_t(z.size()));
+            core::appendLe16(extra, 0x0001);
+            core::appendLe16(extra, uint32_t(z.size()));
             extra += z;
         }
         extra += e.extra;
         if (extra.size() > 0xFFFF)
             extra = extra.substr(0, z.empty() ? 0 : z.size() + 4);
-        put32(r, kCentralSig);
-        put16(r, e.madeBy);
-        put16(r, z.empty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45));
-        put16(r, e.flags);
-        put16(r, e.method);
-        put32(r, e.dosTime);
-        put32(r, e.crc);
-        put32(r, uint32_t(std::min<uint64_t>(e.compressedSize, 0xFFFFFFFFull)));
-        put32(r, uint32_t(std::min<uint64_t>(e.size, 0xFFFFFFFFull)));
-        put16(r, uint32_t(e.rawName.size()));
-        put16(r, uint32_t(extra.size()));
-        put16(r, uint32_t(std::min<size_t>(e.comment.size(), 0xFFFF)));
-        put16(r, 0);
-        put16(r, e.internalAttributes);
-        put32(r, e.externalAttributes);
-        put32(r, uint32_t(std::min<uint64_t>(e.localOffset, 0xFFFFFFFFull)));
+        core::appendLe32(r, kCentralSig);
+        core::appendLe16(r, e.madeBy);
+        core::appendLe16(r, z.empty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45));
+        core::appendLe16(r, e.flags);
+        core::appendLe16(r, e.method);
+        core::appendLe32(r, e.dosTime);
+        core::appendLe32(r, e.crc);
+        core::appendLe32(r, uint32_t(std::min<uint64_t>(e.compressedSize, 0xFFFFFFFFull)));
+        core::appendLe32(r, uint32_t(std::min<uint64_t>(e.size, 0xFFFFFFFFull)));
+        core::appendLe16(r, uint32_t(e.rawName.size()));
+        core::appendLe16(r, uint32_t(extra.size()));
+        core::appendLe16(r, uint32_t(std::min<size_t>(e.comment.size(), 0xFFFF)));
+        core::appendLe16(r, 0);
+        core::appendLe16(r, e.internalAttributes);
+        core::appendLe32(r, e.externalAttributes);
+        core::appendLe32(r, uint32_t(std::min<uint64_t>(e.localOffset, 0xFFFFFFFFull)));
         r += e.rawName;
         r += extra;
         r += e.comment.substr(0, 0xFFFF);
@@ -334,29 +303,29 @@ ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entr
     const bool zip64 = count >= 0xFFFF || cdSize >= 0xFFFFFFFFull || cdStart >= 0xFFFFFFFFull;
     std::string t;
     if (zip64) {
-        put32(t, kZip64EndSig);
-        put64(t, 44);
-        put16(t, 45);
-        put16(t, 45);
-        put32(t, 0);
-        put32(t, 0);
-        put64(t, count);
-        put64(t, count);
-        put64(t, cdSize);
-        put64(t, cdStart);
-        put32(t, kZip64LocatorSig);
-        put32(t, 0);
-        put64(t, cdEnd);
-        put32(t, 1);
+        core::appendLe32(t, kZip64EndSig);
+        core::appendLe64(t, 44);
+        core::appendLe16(t, 45);
+        core::appendLe16(t, 45);
+        core::appendLe32(t, 0);
+        core::appendLe32(t, 0);
+        core::appendLe64(t, count);
+        core::appendLe64(t, count);
+        core::appendLe64(t, cdSize);
+        core::appendLe64(t, cdStart);
+        core::appendLe32(t, kZip64LocatorSig);
+        core::appendLe32(t, 0);
+        core::appendLe64(t, cdEnd);
+        core::appendLe32(t, 1);
     }
-    put32(t, kEndSig);
-    put16(t, 0);
-    put16(t, 0);
-    put16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
-    put16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
-    put32(t, uint32_t(std::min<uint64_t>(cdSize, 0xFFFFFFFFull)));
-    put32(t, uint32_t(std::min<uint64_t>(cdStart, 0xFFFFFFFFull)));
-    put16(t, uint32_t(comment.size()));
+    core::appendLe32(t, kEndSig);
+    core::appendLe16(t, 0);
+    core::appendLe16(t, 0);
+    core::appendLe16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    core::appendLe16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    core::appendLe32(t, uint32_t(std::min<uint64_t>(cdSize, 0xFFFFFFFFull)));
+    core::appendLe32(t, uint32_t(std::min<uint64_t>(cdStart, 0xFFFFFFFFull)));
+    core::appendLe16(t, uint32_t(comment.size()));
     t += comment;
     if (ZipError err = out.write(t.data(), t.size()))
         return err;
@@ -372,17 +341,18 @@ ZipError readCentralExtras(int fd, const ArchiveDirectory &dir, std::vector<Cent
         return fail(HB_ZE_READ, "cannot read the central directory", errno);
     size_t pos = 0;
     for (size_t i = 0; i < dir.entries.size(); ++i) {
-        if (cd.size() - pos < 46 || le32(&cd[pos]) != kCentralSig)
+        if (cd.size() - pos < 46 || core::le32(&cd[pos]) != kCentralSig)
             return fail(HB_ZE_FORM, "central directory damaged");
         const unsigned char *h = &cd[pos];
-        const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        const size_t nameLen = core::le16(h + 28), extraLen = core::le16(h + 30),
+                     commentLen = core::le16(h + 32);
         if (cd.size() - pos < 46 + nameLen + extraLen + commentLen)
             return fail(HB_ZE_FORM, "central directory damaged");
         CentralExtras x;
-        x.versionNeeded = le16(h + 6);
+        x.versionNeeded = core::le16(h + 6);
         const unsigned char *p = h + 46 + nameLen, *end = p + extraLen;
         while (end - p >= 4) {
-            const uint16_t id = le16(p), len = le16(p + 2);
+            const uint16_t id = core::le16(p), len = core::le16(p + 2);
             if (size_t(end - p - 4) < len)
                 break;
             if (id != 0x0001)
@@ -410,7 +380,7 @@ ZipError entrySpan(int fd, const ArchiveDirectory &dir, const CentralEntry &entr
         unsigned char sig[4] = {};
         size_t len = wide ? 20 : 12;
         if (end + 4 <= dir.centralOffset && readFully(fd, end, sig, 4) &&
-            le32(sig) == kDescriptorSig)
+            core::le32(sig) == kDescriptorSig)
             len += 4;
         if (end + len > dir.centralOffset)
             return fail(HB_ZE_FORM, "data descriptor past the directory");
@@ -457,11 +427,11 @@ uint32_t unixToDosTime(int64_t t)
 std::string extendedTimeField(int64_t mtime)
 {
     std::string s;
-    put16(s, 0x5455);
-    put16(s, 5);
+    core::appendLe16(s, 0x5455);
+    core::appendLe16(s, 5);
     s += char(1);
     const int64_t clamped = std::clamp<int64_t>(mtime, INT32_MIN, INT32_MAX);
-    put32(s, uint32_t(int32_t(clamped)));
+    core::appendLe32(s, uint32_t(int32_t(clamped)));
     return s;
 }
 

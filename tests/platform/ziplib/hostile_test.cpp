@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile archives: whatever they hold, nothing is written outside the destination, no special
 // file is made, damaged entries leave nothing behind, and each fault is reported.
+#include "platform/core/pkwarecipher.h"
 #include "tests/platform/ziplib/ziptest.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -250,11 +253,28 @@ TEST(ZipHostile, WrongPasswordWritesNothingForThatEntry)
     const std::string base = makeTempFolder();
     writeFile(base + "/src/secret.txt", "secret data\n");
     ASSERT_EQ(sh("cd '" + base + "/src' && zip -q -P right ../enc.zip secret.txt"), 0);
+    // A wrong password passes the one-byte check of traditional encryption about once in a
+    // hundred: take wrong ones that this archive's random header refuses.
+    const std::string zip = readFile(base + "/enc.zip");
+    ASSERT_GT(zip.size(), 30u);
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(zip[i]); };
+    const size_t data = 30 + (byte(26) | byte(27) << 8) + (byte(28) | byte(29) << 8);
+    ASSERT_GE(zip.size(), data + hb::core::PkwareCipher::kHeaderSize);
+    const auto refused = [&](const std::string &password) {
+        unsigned char header[hb::core::PkwareCipher::kHeaderSize];
+        std::memcpy(header, zip.data() + data, sizeof header);
+        hb::core::PkwareCipher(password).decrypt(header, sizeof header);
+        return header[11] != byte(17) && header[11] != byte(11); // CRC or time, high bytes
+    };
+    std::vector<std::string> wrong;
+    for (int i = 0; wrong.size() < 2; ++i)
+        if (refused("wrong" + std::to_string(i)))
+            wrong.push_back("wrong" + std::to_string(i));
     Unzip u;
     u.setZip(base + "/enc.zip");
     u.setDestination(base + "/out");
-    u.setPassword("wrong");
-    u.answers = {{HB_ID_OK, "still wrong"}, {HB_ID_CANCEL, ""}};
+    u.setPassword(wrong[0]);
+    u.answers = {{HB_ID_OK, wrong[1]}, {HB_ID_CANCEL, ""}};
     EXPECT_EQ(u.run(HB_OP_EXTRACT), HB_ZE_OPEN);
     EXPECT_FALSE(fs::exists(base + "/out/secret.txt"));
     bool asked = false, told = false;
