@@ -158,10 +158,7 @@ TMain::TMain(const Setup &setup, QWidget *parent)
         m_treePopup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
 
-    m_shutdown.saveViewOptions = [this] {
-        saveViewOptions();
-        saveWindowState();
-    };
+    m_shutdown.saveViewOptions = [this] { saveViewOptions(); };
     m_shutdown.showTaskList = [this] { tasksWindow()->show(); };
     zipCommandLock().setApply([this](bool) {
         // Called inside the lock, from the thread that changed it: the change reaches the
@@ -323,7 +320,8 @@ void TMain::setWebStyle(bool on)
 void TMain::saveViewOptions()
 {
     reportUnsavedOptions(
-        {writeViewOptions(studioFolder(), {m_contents->viewStyle(), m_contents->sortKey()})});
+        {writeViewOptions(studioFolder(), {m_contents->viewStyle(), m_contents->sortKey()}),
+         saveWindowState()});
 }
 
 // --- Size, position and splitter ------------------------------------------------------------
@@ -373,12 +371,13 @@ void TMain::restoreWindowState()
     applyTreeRatio();
 }
 
-void TMain::saveWindowState()
+platform::FileError TMain::saveWindowState()
 {
-    // Written without a check, as the Studio's other option files are.
+    platform::FileError error;
     platform::writeTextLines(
         windowStateFile(studioFolder()),
-        {QString::fromLatin1(saveGeometry().toBase64()), QString::number(m_treeRatio)});
+        {QString::fromLatin1(saveGeometry().toBase64()), QString::number(m_treeRatio)}, &error);
+    return error;
 }
 
 // --- Selection ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // position and splitter are kept between runs in "winstate.txt" in the Studio's folder.
 #pragma once
 
+#include "platform/textfile.h"
 #include "studio/core/commands.h"
 #include "studio/core/neighborhood.h"
 #include "studio/core/shutdown.h"
@@ -64,10 +65,12 @@ public:
     void setWebStyle(bool on);
     bool webStyle() const { return m_webStyle; }
 
-    // "viewopts.txt": read when the window is created; written when it closes.
+    // "viewopts.txt": read when the window is created; written when it closes, with the window
+    // state, and a box names what could not be written.
     void saveViewOptions();
     // "winstate.txt": the window's size, position and splitter; written when it closes.
-    void saveWindowState();
+    // Size, position and splitter; what failed, for the box of unsaved options.
+    platform::FileError saveWindowState();
     // The size of a first start: all seven columns of the report in view beside the tree.
     QSize firstStartSize() const;
 

@@ -576,6 +576,17 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
         QCOMPARE(m_boxes[0].text, QStringLiteral("These options were not saved:\n\nCannot write \"") +
                                       folder() + QStringLiteral("viewopts.txt\": Is a directory."));
+
+        // The window's size and splitter go in the same box.
+        QVERIFY(QDir().rmdir(folder() + QStringLiteral("viewopts.txt")));
+        QFile::remove(folder() + QStringLiteral("winstate.txt"));
+        QVERIFY(QDir().mkdir(folder() + QStringLiteral("winstate.txt")));
+        m_boxes.clear();
+        m_window->saveViewOptions();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("These options were not saved:\n\nCannot write \"") +
+                                      folder() + QStringLiteral("winstate.txt\": Is a directory."));
+        QVERIFY(QDir().rmdir(folder() + QStringLiteral("winstate.txt")));
     }
 
     void closingWithARunningTaskAndCancel()
