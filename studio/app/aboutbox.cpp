@@ -161,7 +161,7 @@ TfAbout::TfAbout(const QString &studioFolder, QWidget *parent)
     auto *credits = new QWidget;
     auto *cl = new QVBoxLayout(credits);
     auto *thanks = new QLabel(QStringLiteral(
-        "Built on Qt, libzip, zlib, libdeflate, liblzma, libzstd, libbz2 and OpenSSL. Thanks to "
+        "Built on Qt, zlib, libdeflate, liblzma, libzstd, libbz2, mbedTLS and OpenSSL. Thanks to "
         "their authors, and to everyone who sent comments, bugs and suggestions."));
     thanks->setWordWrap(true);
     cl->addWidget(thanks);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decoders for the compression methods the reader meets, all fed with an entry's raw data
-// (already decrypted) and giving its plain data in pieces of at most 64 KiB. libzip in Debian
-// decodes only store, deflate and bzip2; these cover store (0), deflate (8), Deflate64 (9),
-// bzip2 (12), LZMA (14), Zstandard (93) and xz (95) without it.
+// (already decrypted) and giving its plain data in pieces of at most 64 KiB: store (0),
+// deflate (8), Deflate64 (9), bzip2 (12), LZMA (14), Zstandard (93) and xz (95).
 #pragma once
 
 #include <cstddef>

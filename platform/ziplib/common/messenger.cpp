@@ -2,6 +2,7 @@
 #include "platform/ziplib/common/messenger.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace hb::ziplib {
@@ -27,6 +28,35 @@ std::string withReason(const std::string &text, int sysErrno)
     if (sysErrno == 0)
         return text;
     return text + ": " + std::strerror(sysErrno);
+}
+
+ZipError failureOf(std::exception_ptr exception) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::bad_alloc &) {
+            return {HB_ZE_MEM, 0, "out of memory"};
+        } catch (const std::exception &e) {
+            return {HB_ZE_LOGIC, 0, std::string("internal failure: ") + e.what()};
+        } catch (...) {
+            return {HB_ZE_LOGIC, 0, "internal failure"};
+        }
+    } catch (...) {
+        // Even the text did not fit in memory.
+        return {HB_ZE_MEM, 0, {}};
+    }
+}
+
+int reportException(Messenger &msg, std::exception_ptr exception) noexcept
+{
+    const ZipError e = failureOf(exception);
+    try {
+        msg.error(e.code, e.text);
+    } catch (...) {
+        // The code still reaches the caller.
+    }
+    return e.code;
 }
 
 bool Messenger::quiet() const

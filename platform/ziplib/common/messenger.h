@@ -3,8 +3,10 @@
 // their default answers, and the two progress callbacks. Used on the calling thread only.
 #pragma once
 
+#include "platform/ziplib/common/zipformat.h"
 #include "platform/ziplib/include/hbziplib.h"
 
+#include <exception>
 #include <string>
 
 namespace hb::ziplib {
@@ -39,5 +41,12 @@ private:
 
 // Appends the system's reason for errno to a text ("...: No such file or directory").
 std::string withReason(const std::string &text, int sysErrno);
+
+// The failure an exception stands for: HB_ZE_MEM for std::bad_alloc, HB_ZE_LOGIC with its text
+// for anything else.
+ZipError failureOf(std::exception_ptr exception) noexcept;
+// For the C entries, which let no exception out: reports the exception as an error message and
+// returns its code.
+int reportException(Messenger &msg, std::exception_ptr exception) noexcept;
 
 } // namespace hb::ziplib

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The zip container as the libraries read it themselves: end records, the central directory with
-// its extra fields (Zip64, Unicode Path, AES, extended time) and local headers. libzip is used for
-// what it serves (decryption); the offsets, prefixes and overlap checks it does not expose live
-// here. Nothing in a header is trusted for size or position before it is checked against the file.
+// its extra fields (Zip64, Unicode Path, AES, extended time) and local headers, with the offsets,
+// prefixes and overlap checks. Nothing in a header is trusted for size or position before it is
+// checked against the file.
 #pragma once
 
 #include <cstdint>

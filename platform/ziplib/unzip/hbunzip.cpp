@@ -9,7 +9,7 @@
 #include "platform/ziplib/unzip/extract.h"
 
 #include <cstring>
-#include <new>
+#include <exception>
 
 namespace hb::ziplib {
 
@@ -164,11 +164,7 @@ extern "C" __attribute__((visibility("default"))) int hbunzip(HbZipCommand *cmd,
         default:
             return HB_ZE_PARMS;
         }
-    } catch (const std::bad_alloc &) {
-        msg.error(HB_ZE_MEM, "out of memory");
-        return HB_ZE_MEM;
-    } catch (const std::exception &e) {
-        msg.error(HB_ZE_LOGIC, e.what());
-        return HB_ZE_LOGIC;
+    } catch (...) {
+        return reportException(msg, std::current_exception());
     }
 }

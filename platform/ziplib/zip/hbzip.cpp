@@ -463,11 +463,7 @@ extern "C" __attribute__((visibility("default"))) int hbzip(HbZipCommand *cmd, i
             return repairArchive(cmd, msg);
         Operation op(cmd, msg);
         return op.run(operation);
-    } catch (const std::bad_alloc &) {
-        msg.error(HB_ZE_MEM, "out of memory");
-        return HB_ZE_MEM;
-    } catch (const std::exception &e) {
-        msg.error(HB_ZE_LOGIC, e.what());
-        return HB_ZE_LOGIC;
+    } catch (...) {
+        return reportException(msg, std::current_exception());
     }
 }

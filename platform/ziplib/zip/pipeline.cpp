@@ -3,12 +3,11 @@
 
 #include "platform/ziplib/codecs/decoders.h"
 #include "platform/ziplib/common/names.h"
+#include "platform/ziplib/common/workerpool.h"
 #include "platform/ziplib/zip/deflatejoin.h"
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -17,11 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <new>
 
 namespace hb::ziplib {
 
@@ -31,12 +28,11 @@ constexpr uint64_t kWholeLimit = 8ull << 20;
 constexpr uint64_t kPieceSize = 4ull << 20;
 constexpr uint64_t kInFlightBudget = 96ull << 20;
 constexpr size_t kReadStep = 64u << 10;
-constexpr unsigned kMaxHelpers = 8;
 // Small files queue far ahead, so that a large file being compressed does not leave the other
 // helpers idle; the byte budget bounds the memory.
 constexpr size_t kMaxUnitsInFlight = 4096;
 
-struct Unit
+struct Unit : PoolJob
 {
     size_t item = 0;
     int fd = -1;
@@ -48,7 +44,6 @@ struct Unit
     int level = 6;
     // results
     std::atomic<uint64_t> readBytes{0};
-    bool done = false;
     std::vector<unsigned char> out;
     uint32_t crc = 0;
     uint64_t inSize = 0;
@@ -58,6 +53,15 @@ struct Unit
     std::string text;
 };
 
+// A unit handed to the helpers, in the order of the file: watched while the pool has it, owned
+// again once it is back.
+struct UnitSlot
+{
+    const Unit *unit = nullptr;
+    uint64_t length = 0;
+    std::unique_ptr<Unit> back;
+};
+
 struct FileState
 {
     int fd = -1;
@@ -65,23 +69,13 @@ struct FileState
     uint64_t size = 0;
     bool store = false;
     uint64_t planned = 0; // bytes cut into units so far
-    std::deque<std::unique_ptr<Unit>> units;
+    std::deque<UnitSlot> units;
     bool allPlanned = false;
     ~FileState()
     {
         if (fd >= 0)
             ::close(fd);
     }
-};
-
-struct Shared
-{
-    std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable results;
-    std::deque<Unit *> queue;
-    bool noMoreWork = false;
-    std::atomic<bool> stop{false};
 };
 
 bool isValidUtf8Name(const std::string &s)
@@ -95,71 +89,33 @@ bool isAscii(const std::string &s)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-class Helper
+class CompressWorker : public WorkerPool::Worker
 {
 public:
-    Helper(Shared &shared, HbZipCommand *cmd) : m_shared(shared), m_cmd(cmd) {}
-    ~Helper()
+    ~CompressWorker() override
     {
         for (auto *c : m_compressors)
             if (c)
                 libdeflate_free_compressor(c);
     }
 
-    void run(int nice, bool idle)
+    void run(PoolJob &job, WorkerPool &pool) override
     {
-        setpriority(PRIO_PROCESS, 0, nice);
-        if (idle) {
-            sched_param p{};
-            sched_setscheduler(0, SCHED_IDLE, &p);
-        }
-        for (;;) {
-            Unit *u = nullptr;
-            {
-                std::unique_lock lock(m_shared.mutex);
-                m_shared.work.wait(lock,
-                                   [&] { return !m_shared.queue.empty() || m_shared.noMoreWork; });
-                if (m_shared.queue.empty())
-                    return;
-                u = m_shared.queue.front();
-                m_shared.queue.pop_front();
-            }
-            try {
-                if (!m_shared.stop)
-                    process(*u);
-                else
-                    u->code = HB_ZE_ABORT;
-            } catch (const std::bad_alloc &) {
-                u->code = HB_ZE_MEM;
-                u->text = "out of memory";
-            }
-            {
-                std::lock_guard lock(m_shared.mutex);
-                u->done = true;
-            }
-            m_shared.results.notify_all();
-        }
+        Unit &u = static_cast<Unit &>(job);
+        if (pool.stopping())
+            u.code = HB_ZE_ABORT;
+        else
+            process(u, pool);
     }
 
 private:
-    bool passGate()
-    {
-        if (m_shared.stop)
-            return false;
-        if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate)) {
-            m_shared.stop = true;
-            return false;
-        }
-        return true;
-    }
-
     // Reads [offset, offset + length) into buf; the number of bytes read (fewer at the end).
-    bool readRange(Unit &u, uint64_t offset, uint64_t length, unsigned char *buf, uint64_t *got,
-                   bool count)
+    bool readRange(WorkerPool &pool, Unit &u, uint64_t offset, uint64_t length, unsigned char *buf,
+                   uint64_t *got, bool count)
     {
         uint64_t done = 0;
         while (done < length) {
-            if (!passGate()) {
+            if (!pool.passGate()) {
                 u.code = HB_ZE_ABORT;
                 return false;
             }
@@ -193,12 +149,12 @@ private:
         return m_compressors[size_t(level)];
     }
 
-    void process(Unit &u)
+    void process(Unit &u, WorkerPool &pool)
     {
         if (!u.piece) {
             std::vector<unsigned char> in(u.length);
             uint64_t got = 0;
-            if (!readRange(u, 0, u.length, in.data(), &got, true))
+            if (!readRange(pool, u, 0, u.length, in.data(), &got, true))
                 return;
             in.resize(got);
             u.inSize = got;
@@ -224,7 +180,7 @@ private:
         // A piece of a large file: compressed on its own and made to continue into the next.
         std::vector<unsigned char> in(u.length);
         uint64_t got = 0;
-        if (!readRange(u, u.offset, u.length, in.data(), &got, true))
+        if (!readRange(pool, u, u.offset, u.length, in.data(), &got, true))
             return;
         if (got != u.length && !u.last) {
             u.code = HB_ZE_READ;
@@ -270,8 +226,6 @@ private:
         u.out = std::move(out);
     }
 
-    Shared &m_shared;
-    HbZipCommand *m_cmd;
     std::vector<libdeflate_compressor *> m_compressors;
 };
 
@@ -285,19 +239,6 @@ public:
     {
         for (const SourceItem &it : items)
             m_total += it.size;
-    }
-
-    ~Pipeline()
-    {
-        {
-            std::lock_guard lock(m_shared.mutex);
-            m_shared.noMoreWork = true;
-            m_shared.stop = true;
-            m_shared.queue.clear();
-        }
-        m_shared.work.notify_all();
-        for (auto &t : m_threads)
-            t.join();
     }
 
     PipelineResult run()
@@ -347,13 +288,22 @@ public:
     }
 
 private:
+    // Whether the run is to stop: answer (a progress callback's), the pause gate, a helper that
+    // met the gate closed. A helper's exception is thrown here.
     bool cancelled(bool answer)
     {
         if (answer)
-            m_shared.stop = true;
+            m_stopped = true;
         if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
-            m_shared.stop = true;
-        return m_shared.stop;
+            m_stopped = true;
+        if (m_pool) {
+            if (m_stopped)
+                m_pool->stop();
+            m_pool->throwIfFailed();
+            if (m_pool->stopping())
+                m_stopped = true;
+        }
+        return m_stopped;
     }
 
     int percent() const
@@ -374,19 +324,10 @@ private:
             }
         if (files == 0)
             return;
-        unsigned n = m_cmd->maxThreads ? m_cmd->maxThreads : std::thread::hardware_concurrency();
-        n = std::clamp(n, 1u, kMaxHelpers);
         const uint64_t units = std::max<uint64_t>(files, fileBytes / kPieceSize);
-        n = unsigned(std::min<uint64_t>(n, units));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, 0);
-        const bool idle = sched_getscheduler(0) == SCHED_IDLE;
         m_maxUnits = kMaxUnitsInFlight;
-        for (unsigned i = 0; i < n; ++i) {
-            m_helpers.push_back(std::make_unique<Helper>(m_shared, m_cmd));
-            Helper *h = m_helpers.back().get();
-            m_threads.emplace_back([h, nice, idle] { h->run(nice, idle); });
-        }
+        m_pool = std::make_unique<WorkerPool>(m_cmd, WorkerPool::helpersFor(m_cmd, units),
+                                              [] { return std::make_unique<CompressWorker>(); });
     }
 
     bool storeFor(const SourceItem &item) const
@@ -452,36 +393,46 @@ private:
             }
             m_inFlightBytes += u->length;
             ++m_inFlightUnits;
-            Unit *raw = u.get();
-            fs.units.push_back(std::move(u));
-            {
-                std::lock_guard lock(m_shared.mutex);
-                m_shared.queue.push_back(raw);
-            }
-            m_shared.work.notify_one();
+            fs.units.push_back(UnitSlot{u.get(), u->length, nullptr});
+            m_pool->submit(std::move(u));
         }
     }
 
-    // Waits for a unit, making progress callbacks while it waits. False on cancel.
-    bool waitFor(Unit &u, const std::string &itemText, uint64_t itemDone, uint64_t itemSize)
+    // Puts units the helpers finished back into their slots; a unit whose file gave up on it
+    // (dropUnits) has none and goes.
+    void receive(std::vector<std::unique_ptr<PoolJob>> jobs)
     {
-        std::unique_lock lock(m_shared.mutex);
-        while (!u.done) {
-            if (m_shared.results.wait_for(lock, std::chrono::milliseconds(100),
-                                          [&] { return u.done; }))
-                break;
-            lock.unlock();
-            m_partial = u.readBytes.load(std::memory_order_relaxed);
+        for (auto &job : jobs) {
+            std::unique_ptr<Unit> u(static_cast<Unit *>(job.release()));
+            for (UnitSlot &slot : m_files[u->item]->units) {
+                if (slot.unit == u.get()) {
+                    slot.back = std::move(u);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Waits for a unit, making progress callbacks about every 100 ms while it waits. False on
+    // cancel.
+    bool waitFor(UnitSlot &slot, const std::string &itemText, uint64_t itemDone, uint64_t itemSize)
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kReport = std::chrono::milliseconds(100);
+        auto next = Clock::now() + kReport;
+        while (!slot.back) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+            receive(m_pool->collect(1, std::max(left, std::chrono::milliseconds(1))));
+            if (slot.back || Clock::now() < next)
+                continue;
+            next = Clock::now() + kReport;
+            m_partial = slot.unit->readBytes.load(std::memory_order_relaxed);
             const int itemPercent =
                 itemSize ? int(std::min<uint64_t>(99, (itemDone + m_partial) * 100 / itemSize)) : 0;
-            const bool stop = cancelled(m_msg.minor(itemText, itemPercent)) ||
-                              cancelled(m_msg.major(m_set.zipPath, percent()));
-            lock.lock();
-            if (stop) {
-                // Helpers see the stop flag at their next gate; wait for this unit to come back.
-                m_shared.results.wait(lock, [&] { return u.done; });
-                return false;
-            }
+            if (cancelled(m_msg.minor(itemText, itemPercent)) ||
+                cancelled(m_msg.major(m_set.zipPath, percent())))
+                return false; // the helpers stop at their next gate
         }
         m_partial = 0;
         return true;
@@ -542,22 +493,14 @@ private:
         return {code, err, text + ": " + item.path};
     }
 
-    // Drops a file's units that are still queued or in flight (after a failure of one of them).
-    void dropUnits(FileState &fs)
+    // Gives up a file's units that are still queued or in flight (after a failure of one of
+    // them): queued ones never run, running ones go when they come back.
+    void dropUnits(size_t item, FileState &fs)
     {
-        std::unique_lock lock(m_shared.mutex);
-        for (auto &u : fs.units) {
-            auto it = std::find(m_shared.queue.begin(), m_shared.queue.end(), u.get());
-            if (it != m_shared.queue.end()) {
-                m_shared.queue.erase(it);
-                u->done = true;
-            }
-        }
-        m_shared.results.wait(lock, [&] {
-            return std::all_of(fs.units.begin(), fs.units.end(), [](auto &u) { return u->done; });
-        });
-        for (auto &u : fs.units) {
-            m_inFlightBytes -= u->length;
+        m_pool->takeQueued(
+            [item](const PoolJob &job) { return static_cast<const Unit &>(job).item == item; });
+        for (const UnitSlot &slot : fs.units) {
+            m_inFlightBytes -= slot.length;
             --m_inFlightUnits;
         }
         fs.units.clear();
@@ -596,13 +539,13 @@ private:
                     break;
                 continue;
             }
-            Unit &u = *fs.units.front();
-            if (!waitFor(u, itemText, size, fs.size))
+            if (!waitFor(fs.units.front(), itemText, size, fs.size))
                 return {HB_ZE_ABORT, 0, "cancelled"};
+            Unit &u = *fs.units.front().back;
             if (u.code) {
                 const int code = u.code, err = u.sysErrno;
                 const std::string text = u.text;
-                dropUnits(fs);
+                dropUnits(i, fs);
                 if (code == HB_ZE_ABORT)
                     return {HB_ZE_ABORT, 0, "cancelled"};
                 if (ZipError te = m_out.truncateTo(entryStart))
@@ -703,9 +646,6 @@ private:
     ZipOutput &m_out;
     std::vector<OutEntry> &m_entries;
     std::vector<std::unique_ptr<FileState>> m_files;
-    Shared m_shared;
-    std::vector<std::unique_ptr<Helper>> m_helpers;
-    std::vector<std::thread> m_threads;
     size_t m_planItem = 0;
     uint64_t m_inFlightBytes = 0;
     size_t m_inFlightUnits = 0;
@@ -713,6 +653,9 @@ private:
     uint64_t m_total = 0;
     uint64_t m_done = 0;
     uint64_t m_partial = 0;
+    bool m_stopped = false;
+    // Last: its helpers end before the files they read are closed.
+    std::unique_ptr<WorkerPool> m_pool;
 };
 
 } // namespace
@@ -731,8 +674,17 @@ PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSet
                             const std::vector<SourceItem> &items, ZipOutput &out,
                             std::vector<OutEntry> &entries)
 {
-    Pipeline p(cmd, msg, settings, items, out, entries);
-    return p.run();
+    // A helper's exception comes here through the pool; the writer's caller gets a code and puts
+    // the zip back as after any failure.
+    try {
+        Pipeline p(cmd, msg, settings, items, out, entries);
+        return p.run();
+    } catch (...) {
+        PipelineResult r;
+        r.written.assign(items.size(), false);
+        r.error = failureOf(std::current_exception());
+        return r;
+    }
 }
 
 } // namespace hb::ziplib

@@ -58,22 +58,6 @@ void set32(unsigned char *p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
-const uint32_t *crcTable()
-{
-    static uint32_t table[256];
-    static const bool made = [] {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        return true;
-    }();
-    (void)made;
-    return table;
-}
-
 ZipError fail(int code, std::string text, int err = 0)
 {
     return ZipError{code, err, std::move(text)};
@@ -97,46 +81,6 @@ ZipError writeAll(int fd, uint64_t at, const void *data, size_t size)
 }
 
 } // namespace
-
-// ---- PkwareCipher --------------------------------------------------------------------------
-
-PkwareCipher::PkwareCipher(const std::string &password)
-    : m_keys{0x12345678u, 0x23456789u, 0x34567890u}
-{
-    for (unsigned char c : password)
-        update(c);
-}
-
-void PkwareCipher::update(unsigned char plain)
-{
-    const uint32_t *t = crcTable();
-    m_keys[0] = (m_keys[0] >> 8) ^ t[(m_keys[0] ^ plain) & 0xFF];
-    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
-    m_keys[2] = (m_keys[2] >> 8) ^ t[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF];
-}
-
-unsigned char PkwareCipher::streamByte() const
-{
-    const uint32_t temp = (m_keys[2] | 2) & 0xFFFF;
-    return uint8_t((temp * (temp ^ 1)) >> 8);
-}
-
-void PkwareCipher::encrypt(unsigned char *data, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char plain = data[i];
-        data[i] = plain ^ streamByte();
-        update(plain);
-    }
-}
-
-void PkwareCipher::decrypt(unsigned char *data, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        data[i] ^= streamByte();
-        update(data[i]);
-    }
-}
 
 // ---- ZipOutput -----------------------------------------------------------------------------
 
@@ -271,7 +215,7 @@ ZipError EntryWriter::begin()
     if (ZipError e = m_out.write(h.data(), h.size()))
         return e;
     if (m_password) {
-        m_cipher = std::make_unique<PkwareCipher>(*m_password);
+        m_cipher = std::make_unique<core::PkwareCipher>(*m_password);
         unsigned char header[12];
         if (getrandom(header, 11, 0) != 11) {
             // getrandom does not fail for 11 bytes once the pool is ready; fall back to the clock.

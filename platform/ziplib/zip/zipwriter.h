@@ -7,6 +7,7 @@
 // self-extractor written here has its offsets adjusted and every reader opens it.
 #pragma once
 
+#include "platform/core/pkwarecipher.h"
 #include "platform/ziplib/common/zipformat.h"
 
 #include <cstdint>
@@ -33,20 +34,6 @@ struct OutEntry
     uint32_t externalAttributes = 0;
     std::string extra;   // central extra fields without a Zip64 field
     std::string comment; // the entry's comment, raw
-};
-
-// The traditional PKWARE stream cipher ("ZipCrypto").
-class PkwareCipher
-{
-public:
-    explicit PkwareCipher(const std::string &password);
-    void encrypt(unsigned char *data, size_t size);
-    void decrypt(unsigned char *data, size_t size);
-
-private:
-    void update(unsigned char plain);
-    unsigned char streamByte() const;
-    uint32_t m_keys[3];
 };
 
 // Writes at a running position of a file open for writing, through a buffer.
@@ -97,7 +84,7 @@ private:
     bool m_zip64Local;
     uint64_t m_written = 0;
     std::vector<unsigned char> m_scratch;
-    std::unique_ptr<PkwareCipher> m_cipher;
+    std::unique_ptr<core::PkwareCipher> m_cipher;
 };
 
 // The central directory and end records for entries at the running position. comment is raw

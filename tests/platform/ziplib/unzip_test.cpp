@@ -328,3 +328,38 @@ TEST_F(UnzipTest, HelperThreadsTakeTheCallersPriority)
     for (int n : seen.nice)
         EXPECT_EQ(n, 7);
 }
+
+TEST_F(UnzipTest, AnExceptionInAHelperEndsTheRunWithOutOfMemory)
+{
+    // Helpers throw bad_alloc at their first pass of the pause gate.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back(deflatedEntry("f" + std::to_string(i) + ".txt",
+                                        std::string(200000 + i, char('a' + i))));
+    const std::string path = zip("throws.zip", entries);
+    const std::string out = dir + "/out";
+    ThrowingGate gate;
+    for (uint32_t opts : {0u, uint32_t(HB_OPT_TEST)}) {
+        Unzip u;
+        u.setZip(path);
+        u.setDestination(out);
+        u.c.Options = opts;
+        u.c.maxThreads = 3;
+        gate.install(u.c);
+        EXPECT_EQ(u.run(HB_OP_EXTRACT), HB_ZE_MEM) << u.allText();
+        EXPECT_NE(u.allText().find("out of memory"), std::string::npos) << u.allText();
+    }
+    EXPECT_GE(gate.thrown.load(), 2);
+    // What was written is whole; nothing half-written or temporary stays.
+    for (const std::string &name : listTree(out)) {
+        ASSERT_EQ(name.rfind("f", 0), 0u) << name;
+        const int i = std::stoi(name.substr(1));
+        EXPECT_EQ(readFile(out + "/" + name), std::string(200000 + i, char('a' + i))) << name;
+    }
+    // The process goes on: the same archive extracts completely.
+    Unzip again;
+    again.setZip(path);
+    again.setDestination(dir + "/again");
+    EXPECT_EQ(again.run(HB_OP_EXTRACT), 0) << again.allText();
+    EXPECT_EQ(listTree(dir + "/again").size(), entries.size());
+}

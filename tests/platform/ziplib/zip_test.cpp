@@ -423,6 +423,35 @@ TEST(ZipSafety, CancelAndFailureLeaveTheZipAsItWas)
     EXPECT_EQ(ignored.run(HB_OP_ADD), 0);
 }
 
+TEST(ZipSafety, AnExceptionInAHelperLeavesTheZipAsItWas)
+{
+    // Compression helpers throw bad_alloc at their first pass of the pause gate; skipping
+    // unreadable files does not skip that.
+    const std::string dir = makeTempFolder();
+    writeFile(dir + "/src/a.txt", "a");
+    const std::string zip = dir + "/x.zip";
+    Zip z = zipOf(zip, "\"" + dir + "/src/*.*\"");
+    ASSERT_EQ(z.run(HB_OP_ADD), 0);
+    const std::string before = readFile(zip);
+    ThrowingGate gate;
+    for (unsigned options : {0u, unsigned(HB_OPT_GROW_EXISTING)}) {
+        for (unsigned sub : {0u, unsigned(HB_ZSO_SKIPLOCKEDFILES)}) {
+            Zip t = zipOf(zip, "\"" + bulkTree() + "/*.*\"", options);
+            t.c.wZipSubOptions |= sub;
+            gate.install(t.c);
+            EXPECT_EQ(t.run(HB_OP_ADD), HB_ZE_MEM) << options << " " << t.allText();
+            EXPECT_NE(t.allText().find("out of memory"), std::string::npos) << t.allText();
+            EXPECT_EQ(readFile(zip), before) << "options " << options;
+        }
+    }
+    EXPECT_GE(gate.thrown.load(), 4);
+    std::vector<std::string> left;
+    for (auto &e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"src", "x.zip"})); // no temporary file stays
+}
+
 TEST(ZipSafety, UnreadableFileFailsOrIsSkipped)
 {
     const std::string dir = makeTempFolder();

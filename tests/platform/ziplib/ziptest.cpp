@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -405,6 +406,19 @@ std::string sampleTree()
     writeFile(root + "/caf\xC3\xA9 \xE2\x82\xAC.txt", "utf-8 name\n");
     fs::create_directories(root + "/emptyfolder");
     return root;
+}
+
+void ThrowingGate::install(HbZipCommand &c)
+{
+    c.pauseGate = this;
+    c.onGate = [](void *g) -> int {
+        auto *gate = static_cast<ThrowingGate *>(g);
+        if (std::this_thread::get_id() != gate->caller) {
+            ++gate->thrown;
+            throw std::bad_alloc();
+        }
+        return 1;
+    };
 }
 
 } // namespace hb::ziptest

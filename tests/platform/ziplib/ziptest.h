@@ -5,8 +5,10 @@
 
 #include "platform/ziplib/include/hbziplib.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,16 @@ std::vector<std::string> listTree(const std::string &root);
 // Runs a shell command line (test fixtures only); returns its exit status.
 int sh(const std::string &command);
 bool haveProgram(const std::string &name);
+
+// A pause gate that throws std::bad_alloc on every thread but the one that installed it: the
+// pause gate is the one callback a library's helper threads make, so this stands for any failure
+// of a helper between their start and their end.
+struct ThrowingGate
+{
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> thrown{0};
+    void install(HbZipCommand &c);
+};
 
 // The folder of test data this run makes once (a small tree with text, binary, empty file,
 // empty folder, nested folders, a UTF-8 name).

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One entry of an extraction or test as the calling thread hands it to a helper, and the failure
+// record of a run.
+#pragma once
+
+#include "platform/ziplib/common/messenger.h"
+#include "platform/ziplib/common/workerpool.h"
+#include "platform/ziplib/unzip/decoding.h"
+#include "platform/ziplib/unzip/destination.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hb::ziplib {
+
+enum class TaskKind { Test, File, Link };
+
+struct Task : PoolJob
+{
+    size_t index = 0;
+    TaskKind kind = TaskKind::Test;
+    uint64_t limit = 0; // where the next entry or the directory starts
+    // An encrypted entry's data, decrypted: opened, and the password checked, on the calling
+    // thread.
+    std::unique_ptr<Source> decrypted;
+    FolderRef folder;
+    std::string finalName;
+    bool replaces = false; // an existing file is replaced: write beside it, then rename
+    std::string displayName;
+    mode_t mode = 0644;
+    int64_t mtime = 0;
+    std::atomic<uint64_t> done{0};
+    // results
+    int code = 0;
+    int sysErrno = 0;
+    std::string error;
+    std::string linkTarget;
+
+    // Keeps the first failure.
+    void fail(int failCode, std::string text, int err = 0)
+    {
+        if (code == 0) {
+            code = failCode;
+            error = std::move(text);
+            sysErrno = err;
+        }
+    }
+    void fail(const ZipError &e) { fail(e.code, e.text, e.sysErrno); }
+};
+
+// The failures of one run: each is reported as it happens; the run returns the first one's code.
+class FailureLog
+{
+public:
+    explicit FailureLog(Messenger &msg) : m_msg(msg) {}
+    void note(int code, const std::string &text, int err, bool asWarning = false)
+    {
+        ++m_count;
+        if (m_first == 0)
+            m_first = code;
+        if (asWarning)
+            m_msg.warning(code, text, err);
+        else
+            m_msg.error(code, text, err);
+    }
+    void note(const ZipError &e, bool asWarning = false)
+    {
+        note(e.code, e.text, e.sysErrno, asWarning);
+    }
+    int first() const { return m_first; }
+    size_t count() const { return m_count; }
+
+private:
+    Messenger &m_msg;
+    int m_first = 0;
+    size_t m_count = 0;
+};
+
+} // namespace hb::ziplib
