@@ -249,8 +249,7 @@ public:
         for (size_t i = 0; i < m_items.size(); ++i) {
             const SourceItem &item = m_items[i];
             const std::string itemText = "Adding:  " + item.name;
-            if (cancelled(m_msg.minor(itemText, 0)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent()))) {
+            if (report(itemText, 0)) {
                 r.error = {HB_ZE_ABORT, 0, "cancelled"};
                 return r;
             }
@@ -276,7 +275,8 @@ public:
                 continue;
             }
             r.written[i] = true;
-            m_done += item.size;
+            if (item.kind != SourceItem::Kind::File)
+                m_done += item.size; // a file's bytes are counted as they are written
             if (cancelled(m_msg.minor(itemText, 100))) {
                 r.error = {HB_ZE_ABORT, 0, "cancelled"};
                 return r;
@@ -306,12 +306,27 @@ private:
         return m_stopped;
     }
 
-    int percent() const
+    // The overall percent: the bytes of the items done, and of the unit being waited for or
+    // written. It never goes back, also when a file turns out shorter than the walk saw it.
+    int percent()
     {
         if (m_total == 0)
             return 0;
-        return int(std::min<uint64_t>(100, (m_done + m_partial) * 100 / m_total));
+        const int p = int(std::min<uint64_t>(100, (m_done + m_partial) * 100 / m_total));
+        m_shownPercent = std::max(m_shownPercent, p);
+        return m_shownPercent;
     }
+
+    // The item percent and the overall percent; true when the run is to stop.
+    bool report(const std::string &itemText, int itemPercent)
+    {
+        return cancelled(m_msg.minor(itemText, itemPercent)) ||
+               cancelled(m_msg.major(m_set.zipPath, percent()));
+    }
+
+    // The part of the current unit counted as done: what was read while it is waited for, then
+    // what is written; it only grows until the unit's bytes move into m_done.
+    void countPartial(uint64_t bytes) { m_partial = std::max(m_partial, bytes); }
 
     void startHelpers()
     {
@@ -427,14 +442,12 @@ private:
             if (slot.back || Clock::now() < next)
                 continue;
             next = Clock::now() + kReport;
-            m_partial = slot.unit->readBytes.load(std::memory_order_relaxed);
+            countPartial(slot.unit->readBytes.load(std::memory_order_relaxed));
             const int itemPercent =
                 itemSize ? int(std::min<uint64_t>(99, (itemDone + m_partial) * 100 / itemSize)) : 0;
-            if (cancelled(m_msg.minor(itemText, itemPercent)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent())))
+            if (report(itemText, itemPercent))
                 return false; // the helpers stop at their next gate
         }
-        m_partial = 0;
         return true;
     }
 
@@ -545,6 +558,7 @@ private:
             if (u.code) {
                 const int code = u.code, err = u.sysErrno;
                 const std::string text = u.text;
+                m_partial = 0;
                 dropUnits(i, fs);
                 if (code == HB_ZE_ABORT)
                     return {HB_ZE_ABORT, 0, "cancelled"};
@@ -571,12 +585,11 @@ private:
                     if (ZipError err = w->data(u.out.data() + from, to - from))
                         return err;
                 if (k + 1 < steps) {
-                    m_partial = u.inSize * (k + 1) / steps;
+                    countPartial(u.inSize * (k + 1) / steps);
                     const int itemPercent =
                         fs.size ? int(std::min<uint64_t>(99, (size + m_partial) * 100 / fs.size))
                                 : 0;
-                    if (cancelled(m_msg.minor(itemText, itemPercent)) ||
-                        cancelled(m_msg.major(m_set.zipPath, percent())))
+                    if (report(itemText, itemPercent))
                         return {HB_ZE_ABORT, 0, "cancelled"};
                 }
             }
@@ -587,11 +600,10 @@ private:
             --m_inFlightUnits;
             m_done += u.inSize;
             fs.units.pop_front();
-            if (cancelled(m_msg.minor(itemText, fs.size ? int(size * 100 / fs.size) : 100)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent())))
+            if (report(itemText,
+                       fs.size ? int(std::min<uint64_t>(100, size * 100 / fs.size)) : 100))
                 return {HB_ZE_ABORT, 0, "cancelled"};
         }
-        m_done -= size; // counted again by the caller for the whole item
         (void)wholeStored;
         const uint64_t overhead = m_set.password ? 12 : 0;
         if (e.method == 8 && w->dataWritten() >= size + overhead) {
@@ -653,6 +665,7 @@ private:
     uint64_t m_total = 0;
     uint64_t m_done = 0;
     uint64_t m_partial = 0;
+    int m_shownPercent = 0;
     bool m_stopped = false;
     // Last: its helpers end before the files they read are closed.
     std::unique_ptr<WorkerPool> m_pool;
