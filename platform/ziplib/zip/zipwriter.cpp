@@ -121,6 +121,12 @@ ZipError ZipOutput::flush()
 
 ZipError ZipOutput::patch(uint64_t at, const void *data, size_t size)
 {
+    // Bytes still in the buffer (the header of an entry written since the last flush) are
+    // patched there, without a write of their own.
+    if (at >= m_position && at + size <= m_position + m_buffer.size()) {
+        std::memcpy(m_buffer.data() + (at - m_position), data, size);
+        return {};
+    }
     if (ZipError e = flush())
         return e;
     return writeAll(m_fd, at, data, size);

@@ -49,7 +49,8 @@ public:
     uint64_t position() const { return m_position + m_buffer.size(); }
     ZipError write(const void *data, size_t size);
     ZipError flush();
-    // Writes at an earlier position (after a flush); the running position stays.
+    // Writes at an earlier position (in the buffer when it is still there, else after a
+    // flush); the running position stays.
     ZipError patch(uint64_t at, const void *data, size_t size);
     // Copies size bytes from another file's offset to the running position.
     ZipError copyFrom(int srcFd, uint64_t offset, uint64_t size);
