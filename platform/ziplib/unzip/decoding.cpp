@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace hb::ziplib {
@@ -21,7 +23,8 @@ constexpr size_t kLinkTargetLimit = 4096;
 // dictionary, at most the entry's size).
 constexpr uint64_t kDictionaryShareMax = 80ull << 20;
 
-// A share of the dictionary budget for the life of one decoder.
+// A share of the dictionary budget for the life of one decoder (or of the buffers of one
+// entry decoded whole).
 class DictionaryShare
 {
 public:
@@ -29,6 +32,8 @@ public:
         : m_budget(budget), m_amount(budget.take(amount, stop))
     {
     }
+    // A share taken already (tryTake).
+    DictionaryShare(DictionaryBudget &budget, uint64_t taken) : m_budget(budget), m_amount(taken) {}
     ~DictionaryShare() { m_budget.release(m_amount); }
     DictionaryShare(const DictionaryShare &) = delete;
     DictionaryShare &operator=(const DictionaryShare &) = delete;
@@ -268,6 +273,15 @@ uint64_t DictionaryBudget::take(uint64_t amount, const std::atomic<bool> &stop)
     return amount;
 }
 
+uint64_t DictionaryBudget::tryTake(uint64_t amount)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_left < amount)
+        return 0;
+    m_left -= amount;
+    return amount;
+}
+
 void DictionaryBudget::release(uint64_t amount)
 {
     {
@@ -285,26 +299,48 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
     const int method = e.realMethod;
     std::string detail;
     DecodeStatus status;
-    // Deflate data of up to 8 MiB is read whole and inflated in one call.
-    const bool whole = method == 8 && e.size <= kWholeLimit && source.remaining() <= kWholeLimit;
+    // Deflate data of up to 8 MiB is read whole and inflated in one call, in the decoder's own
+    // buffers. Larger deflate entries are too, in buffers of their own, when the shared budget
+    // has room for both at once now; else they stream.
+    const uint64_t stored = source.remaining();
+    bool whole = method == 8 && e.size <= kWholeLimit && stored <= kWholeLimit;
+    std::optional<DictionaryShare> wholeShare;
+    std::unique_ptr<unsigned char[]> largeIn, largeOut;
+    if (!whole && method == 8 && e.size > 0 && stored > 0) {
+        if (const uint64_t taken = budget.tryTake(e.size + stored)) {
+            wholeShare.emplace(budget, taken);
+            largeIn.reset(new (std::nothrow) unsigned char[size_t(stored)]);
+            largeOut.reset(new (std::nothrow) unsigned char[size_t(e.size)]);
+            whole = largeIn && largeOut;
+            if (!whole) {
+                largeIn.reset();
+                largeOut.reset();
+                wholeShare.reset();
+            }
+        }
+    }
     if (whole) {
-        m_in.resize(size_t(source.remaining()));
-        m_out.resize(size_t(e.size));
+        if (!largeIn) {
+            m_in.resize(size_t(stored));
+            m_out.resize(size_t(e.size));
+        }
+        unsigned char *const in = largeIn ? largeIn.get() : m_in.data();
+        unsigned char *const out = largeOut ? largeOut.get() : m_out.data();
+        const size_t inSize = size_t(stored), outSize = size_t(e.size);
         size_t got = 0;
         long n = 1;
-        while (got < m_in.size() && (n = source.read(m_in.data() + got, m_in.size() - got)) > 0)
+        while (got < inSize && (n = source.read(in + got, inSize - got)) > 0)
             got += size_t(n);
-        if (got < m_in.size()) {
+        if (got < inSize) {
             status = DecodeStatus::InputError;
-        } else if (m_inflater.inflate(m_in.data(), m_in.size(), m_out.data(), m_out.size()) !=
-                   DecodeStatus::Ok) {
+        } else if (m_inflater.inflate(in, inSize, out, outSize) != DecodeStatus::Ok) {
             status = DecodeStatus::DataError;
             detail = "invalid deflate data, or data longer or shorter than its header says";
         } else {
             status = DecodeStatus::Ok;
-            for (size_t off = 0; off < m_out.size() && status == DecodeStatus::Ok;) {
-                const size_t piece = std::min(kDecodePiece, m_out.size() - off);
-                if (!sink.write(m_out.data() + off, piece))
+            for (size_t off = 0; off < outSize && status == DecodeStatus::Ok;) {
+                const size_t piece = std::min(kDecodePiece, outSize - off);
+                if (!sink.write(out + off, piece))
                     status = DecodeStatus::Stopped;
                 off += piece;
             }

@@ -180,7 +180,8 @@ private:
     bool m_tooLong = false;
 };
 
-// Memory for the large dictionaries of LZMA, xz and Zstandard decoders, shared by all helpers.
+// Memory for the large dictionaries of LZMA, xz and Zstandard decoders, and for the buffers of
+// large deflate entries decoded whole, shared by all helpers.
 class DictionaryBudget
 {
 public:
@@ -188,6 +189,8 @@ public:
     // Takes amount until release(); waits while others hold too much, unless stop is set (then
     // nothing is taken and 0 returned).
     uint64_t take(uint64_t amount, const std::atomic<bool> &stop);
+    // Takes amount when that much is free now; else nothing (0), without waiting.
+    uint64_t tryTake(uint64_t amount);
     void release(uint64_t amount);
 
 private:

@@ -13,7 +13,8 @@
 //
 // Memory: each helper holds at most two whole-entry buffers of 8 MiB (entries up to that size
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
-// (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
+// (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries, and
+// the two buffers of a larger deflate entry decoded in one call (only while there is room), come
 // out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
 // H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry).
 #include "platform/ziplib/unzip/extract.h"
