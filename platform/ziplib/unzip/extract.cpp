@@ -40,6 +40,9 @@ namespace hb::ziplib {
 
 namespace {
 
+// Stored data from which an entry is handed to the helpers ahead of those queued.
+constexpr uint64_t kLargeEntry = 1u << 20;
+
 std::unique_ptr<Task> asTask(std::unique_ptr<PoolJob> job)
 {
     return std::unique_ptr<Task>(static_cast<Task *>(job.release()));
@@ -285,8 +288,12 @@ private:
                 if (!task)
                     continue;
                 const size_t index = task->index;
+                // A large entry goes ahead of the smaller ones queued before it, so that one
+                // near the end does not keep a helper busy while the others have nothing left.
+                const bool large =
+                    m_archive.directory().entries[index].compressedSize >= kLargeEntry;
                 m_running.push_back(task.get());
-                m_pool->submit(std::move(task));
+                m_pool->submit(std::move(task), large);
                 if (m_msg.minor((m_test ? "Testing: " : "Extract: ") +
                                     m_archive.directory().entries[index].name,
                                 0))
