@@ -16,8 +16,7 @@ namespace hb::ziplib {
 
 namespace {
 
-// Entries up to this size decode in one libdeflate call.
-constexpr size_t kWholeLimit = 8u << 20;
+constexpr size_t kWholeLimit = kWholeDecodeLimit;
 constexpr size_t kLinkTargetLimit = 4096;
 // LZMA, xz and Zstandard decoders of large entries may keep up to this much each (their
 // dictionary, at most the entry's size).
@@ -291,14 +290,123 @@ void DictionaryBudget::release(uint64_t amount)
     m_freed.notify_all();
 }
 
+// ---- Inflating ahead -----------------------------------------------------------------------
+
+InflatedAhead::~InflatedAhead()
+{
+    m_plain.reset();
+    if (m_budget && m_taken)
+        m_budget->release(m_taken);
+}
+
+void EntryDecoder::inflateAhead(const CentralEntry &e, Source &source, DictionaryBudget &budget,
+                                InflatedAhead &ahead)
+{
+    {
+        std::lock_guard lock(ahead.m_mutex);
+        if (ahead.m_state != InflatedAhead::State::Waiting)
+            return; // taken over by the entry's own decode
+        ahead.m_state = InflatedAhead::State::Running;
+    }
+    std::unique_ptr<unsigned char[]> plain;
+    const uint64_t stored = source.remaining();
+    uint64_t taken = 0;
+    if (e.realMethod == 8 && e.size > 0 && stored > 0)
+        taken = budget.tryTake(e.size + stored);
+    if (taken) {
+        std::unique_ptr<unsigned char[]> in(new (std::nothrow) unsigned char[size_t(stored)]);
+        plain.reset(new (std::nothrow) unsigned char[size_t(e.size)]);
+        size_t got = 0;
+        long n = 1;
+        while (in && got < stored && (n = source.read(in.get() + got, size_t(stored) - got)) > 0)
+            got += size_t(n);
+        if (!in || !plain || got < stored ||
+            m_inflater.inflate(in.get(), size_t(stored), plain.get(), size_t(e.size)) !=
+                DecodeStatus::Ok)
+            plain.reset();
+        in.reset();
+        if (!plain) {
+            budget.release(taken);
+            taken = 0;
+        } else {
+            budget.release(stored); // the stored data is gone; the plain data stays
+            taken = e.size;
+        }
+    }
+    std::lock_guard lock(ahead.m_mutex);
+    ahead.m_plain = std::move(plain);
+    ahead.m_budget = &budget;
+    ahead.m_taken = taken;
+    ahead.m_state = InflatedAhead::State::Done;
+    ahead.m_done.notify_all();
+}
+
+const unsigned char *EntryDecoder::claim(InflatedAhead &ahead, const std::atomic<bool> &stop)
+{
+    std::unique_lock lock(ahead.m_mutex);
+    if (ahead.m_state == InflatedAhead::State::Waiting) {
+        ahead.m_state = InflatedAhead::State::TakenOver;
+        return nullptr;
+    }
+    // The stop flag is not announced: it is looked at every 100 ms.
+    while (ahead.m_state == InflatedAhead::State::Running && !stop.load())
+        ahead.m_done.wait_for(lock, std::chrono::milliseconds(100));
+    return ahead.m_state == InflatedAhead::State::Done ? ahead.m_plain.get() : nullptr;
+}
+
 // ---- The decoder ---------------------------------------------------------------------------
 
+namespace {
+
+// Pushes plain data into sink in the pieces a streaming decoder would give.
+DecodeStatus writePieces(const unsigned char *data, size_t size, Sink &sink)
+{
+    for (size_t off = 0; off < size;) {
+        const size_t piece = std::min(kDecodePiece, size - off);
+        if (!sink.write(data + off, piece))
+            return DecodeStatus::Stopped;
+        off += piece;
+    }
+    return DecodeStatus::Ok;
+}
+
+// The end of a decode: the checks of source and sink after the data, or the failure.
+ZipError finishDecode(const CentralEntry &e, Source &source, Sink &sink, DecodeStatus status,
+                      const std::string &detail)
+{
+    switch (status) {
+    case DecodeStatus::Ok:
+        if (ZipError err = source.finish())
+            return err;
+        return sink.finish();
+    case DecodeStatus::DataError:
+        return {HB_ZE_TEST, 0,
+                (detail.empty() ? "invalid compressed data" : detail) + ": " + e.name};
+    case DecodeStatus::InputError:
+        return source.failure();
+    case DecodeStatus::Unsupported:
+        return {HB_ZE_COMPERR, 0, detail + ": " + e.name};
+    case DecodeStatus::Stopped:
+        if (ZipError err = sink.failure())
+            return err;
+        return {HB_ZE_ABORT, 0, {}};
+    }
+    return {HB_ZE_LOGIC, 0, "unknown decoding state: " + e.name};
+}
+
+} // namespace
+
 ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
-                              DictionaryBudget &budget, const std::atomic<bool> &stop)
+                              DictionaryBudget &budget, const std::atomic<bool> &stop,
+                              InflatedAhead *ahead)
 {
     const int method = e.realMethod;
     std::string detail;
     DecodeStatus status;
+    if (const unsigned char *plain = ahead ? claim(*ahead, stop) : nullptr) {
+        status = writePieces(plain, size_t(e.size), sink);
+        return finishDecode(e, source, sink, status, detail);
+    }
     // Deflate data of up to 8 MiB is read whole and inflated in one call, in the decoder's own
     // buffers. Larger deflate entries are too, in buffers of their own, when the shared budget
     // has room for both at once now; else they stream.
@@ -337,13 +445,7 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
             status = DecodeStatus::DataError;
             detail = "invalid deflate data, or data longer or shorter than its header says";
         } else {
-            status = DecodeStatus::Ok;
-            for (size_t off = 0; off < outSize && status == DecodeStatus::Ok;) {
-                const size_t piece = std::min(kDecodePiece, outSize - off);
-                if (!sink.write(out + off, piece))
-                    status = DecodeStatus::Stopped;
-                off += piece;
-            }
+            status = writePieces(out, outSize, sink);
         }
         if (m_in.capacity() > kWholeLimit / 2 || m_out.capacity() > kWholeLimit / 2) {
             m_in = {};
@@ -363,25 +465,7 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
             share.emplace(budget, std::min<uint64_t>(e.size, kDictionaryShareMax), stop);
         status = decodeStream(method, in, out, e.size, &detail);
     }
-
-    switch (status) {
-    case DecodeStatus::Ok:
-        if (ZipError err = source.finish())
-            return err;
-        return sink.finish();
-    case DecodeStatus::DataError:
-        return {HB_ZE_TEST, 0,
-                (detail.empty() ? "invalid compressed data" : detail) + ": " + e.name};
-    case DecodeStatus::InputError:
-        return source.failure();
-    case DecodeStatus::Unsupported:
-        return {HB_ZE_COMPERR, 0, detail + ": " + e.name};
-    case DecodeStatus::Stopped:
-        if (ZipError err = sink.failure())
-            return err;
-        return {HB_ZE_ABORT, 0, {}};
-    }
-    return {HB_ZE_LOGIC, 0, "unknown decoding state: " + e.name};
+    return finishDecode(e, source, sink, status, detail);
 }
 
 } // namespace hb::ziplib

@@ -34,6 +34,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace hb::ziplib {
@@ -42,6 +43,8 @@ namespace {
 
 // Stored data from which an entry is handed to the helpers ahead of those queued.
 constexpr uint64_t kLargeEntry = 1u << 20;
+// The last selected entries among which large deflate entries are inflated ahead.
+constexpr size_t kAheadWindow = 256;
 
 std::unique_ptr<Task> asTask(std::unique_ptr<PoolJob> job)
 {
@@ -135,6 +138,10 @@ private:
         auto task = std::make_unique<Task>();
         task->index = index;
         task->limit = m_limits[index];
+        if (auto it = m_ahead.find(index); it != m_ahead.end()) {
+            task->ahead = std::move(it->second);
+            m_ahead.erase(it);
+        }
         task->mtime = e.mtime();
         task->displayName = e.name;
         if (e.encrypted() && !m_decisions.openEncrypted(index, task->limit, &task->decrypted))
@@ -194,6 +201,8 @@ private:
 
     void complete(std::unique_ptr<Task> t)
     {
+        if (t->kind == TaskKind::Inflate)
+            return; // its entry's own task reports
         const CentralEntry &e = m_archive.directory().entries[t->index];
         if (t->folder)
             m_inFlight.erase(t->folder->key + t->finalName);
@@ -273,14 +282,45 @@ private:
         if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
             cancel();
         for (auto &job : done) {
-            m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+            forget(job.get());
             complete(asTask(std::move(job)));
+        }
+    }
+
+    // A job back from the pool is no longer running (an Inflate task never was in the list).
+    void forget(const PoolJob *job)
+    {
+        if (auto it = std::find(m_running.begin(), m_running.end(), job); it != m_running.end())
+            m_running.erase(it);
+    }
+
+    // Large deflate entries among the last selected ones are inflated ahead of their turn, by
+    // the helpers as they come free: the last of them would otherwise keep one helper busy alone
+    // at the end while the others have nothing left. Their own tasks come in order (questions
+    // and all) and find the data ready, or inflate it themselves if it was never started.
+    void scheduleAhead()
+    {
+        const auto &entries = m_archive.directory().entries;
+        const size_t from = m_selected.size() > kAheadWindow ? m_selected.size() - kAheadWindow : 0;
+        for (size_t k = from; k < m_selected.size(); ++k) {
+            const size_t index = m_selected[k];
+            const CentralEntry &e = entries[index];
+            if (e.realMethod != 8 || e.encrypted() || e.isFolder() || e.size <= kWholeDecodeLimit)
+                continue;
+            auto job = std::make_unique<Task>();
+            job->kind = TaskKind::Inflate;
+            job->index = index;
+            job->limit = m_limits[index];
+            job->ahead = std::make_shared<InflatedAhead>();
+            m_ahead.emplace(index, job->ahead);
+            m_pool->submit(std::move(job), true);
         }
     }
 
     void loop()
     {
         size_t next = 0;
+        scheduleAhead();
         reportProgress();
         while (!m_cancelled && (next < m_selected.size() || !m_running.empty())) {
             while (!m_cancelled && next < m_selected.size() && m_running.size() < m_maxInFlight) {
@@ -291,7 +331,8 @@ private:
                 // A large entry goes ahead of the smaller ones queued before it, so that one
                 // near the end does not keep a helper busy while the others have nothing left.
                 const bool large =
-                    m_archive.directory().entries[index].compressedSize >= kLargeEntry;
+                    m_archive.directory().entries[index].compressedSize >= kLargeEntry &&
+                    !task->ahead;
                 m_running.push_back(task.get());
                 m_pool->submit(std::move(task), large);
                 if (m_msg.minor((m_test ? "Testing: " : "Extract: ") +
@@ -305,7 +346,7 @@ private:
         if (m_cancelled) {
             // Queued tasks are dropped; running ones stop at their next progress point.
             for (auto &job : m_pool->takeQueued([](const PoolJob &) { return true; }))
-                m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+                forget(job.get());
         }
         while (!m_running.empty())
             waitAndCollect();
@@ -326,6 +367,9 @@ private:
     std::set<std::string> m_inFlight;
     mode_t m_umask = 022;
     HelperShared m_shared;
+    // Inflations ahead not yet handed to their entries' tasks (after m_shared: they give their
+    // memory back to its budget).
+    std::unordered_map<size_t, std::shared_ptr<InflatedAhead>> m_ahead;
     // The tasks in the pool, in the order they were handed over (observed, owned by the pool).
     std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;

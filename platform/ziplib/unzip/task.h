@@ -17,7 +17,9 @@
 
 namespace hb::ziplib {
 
-enum class TaskKind { Test, File, Link };
+// Inflate: a large entry's data inflated ahead of its turn (InflatedAhead), for the entry's own
+// task, which comes later.
+enum class TaskKind { Test, File, Link, Inflate };
 
 struct Task : PoolJob
 {
@@ -27,6 +29,8 @@ struct Task : PoolJob
     // An encrypted entry's data, decrypted: opened, and the password checked, on the calling
     // thread.
     std::unique_ptr<Source> decrypted;
+    // The entry's data inflated ahead (shared by the Inflate task and the entry's own).
+    std::shared_ptr<InflatedAhead> ahead;
     FolderRef folder;
     std::string finalName;
     bool replaces = false; // an existing file is replaced: write beside it, then rename
