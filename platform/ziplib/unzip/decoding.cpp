@@ -290,6 +290,12 @@ void DictionaryBudget::release(uint64_t amount)
     m_freed.notify_all();
 }
 
+bool waitsForBudget(const CentralEntry &e)
+{
+    const int method = e.realMethod;
+    return (method == 14 || method == 93 || method == 95) && e.size > kWholeLimit;
+}
+
 // ---- Inflating ahead -----------------------------------------------------------------------
 
 InflatedAhead::~InflatedAhead()
@@ -458,10 +464,8 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
         const PlainOutput out = [&](const unsigned char *data, size_t size) {
             return sink.write(data, size);
         };
-        const bool bigDictionary =
-            (method == 14 || method == 93 || method == 95) && e.size > kWholeLimit;
         std::optional<DictionaryShare> share;
-        if (bigDictionary)
+        if (waitsForBudget(e))
             share.emplace(budget, std::min<uint64_t>(e.size, kDictionaryShareMax), stop);
         status = decodeStream(method, in, out, e.size, &detail);
     }

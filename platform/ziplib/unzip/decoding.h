@@ -203,6 +203,10 @@ private:
     uint64_t m_left;
 };
 
+// Whether decoding the entry waits for a share of the budget (the dictionary of a large LZMA,
+// xz or Zstandard entry); every other use of the budget takes only what is free at once.
+bool waitsForBudget(const CentralEntry &entry);
+
 // The plain data of a large deflate entry inflated ahead of its turn by one helper, for the
 // helper that later writes (or tests) the entry. Whichever comes first decides: the entry's own
 // decode, finding the inflation not started, takes the entry over (the inflation then does

@@ -301,6 +301,11 @@ private:
     void scheduleAhead()
     {
         const auto &entries = m_archive.directory().entries;
+        // Data held ahead could keep a decoder that waits for its share of the budget waiting
+        // for a task queued behind it, with every helper taken: such runs inflate nothing ahead.
+        for (size_t index : m_selected)
+            if (waitsForBudget(entries[index]))
+                return;
         const size_t from = m_selected.size() > kAheadWindow ? m_selected.size() - kAheadWindow : 0;
         for (size_t k = from; k < m_selected.size(); ++k) {
             const size_t index = m_selected[k];
