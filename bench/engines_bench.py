@@ -19,9 +19,10 @@ Two corpora:
     bench/engines_bench.py --root build/Harbel98 [--work DIR] [--repeat N] [--corpus A,B]
     (or: cmake --build build --target bench_engines)
 
-The ratios printed last are the ones the engines are held to: level 1 at most 0.45 x 7zz at no
-larger size, level 5 at most 0.3 x zip -5, extraction at most 0.5 x bsdtar, test at most
-0.3 x unzip -t.
+The ratios printed last are the ones the engines are held to, of wall time: level 1 at most
+0.45 x 7zz at no larger size, level 5 at most 0.3 x zip -5, extraction at most 0.5 x bsdtar, test
+at most 0.3 x unzip -t. The ratio of CPU time is printed beside each, and the load average at the
+start and end: on a busy machine wall times vary widely from run to run.
 """
 import argparse
 import glob
@@ -145,6 +146,8 @@ def main():
     log = os.path.join(work, "engine.log")
     ratios = []
 
+    with open("/proc/loadavg") as f:
+        print("load average at the start: %s" % " ".join(f.read().split()[:3]))
     for name in args.corpus.split(","):
         members = corpus_members(name)
         files, total = corpus_size(members)
@@ -173,9 +176,9 @@ def main():
             rows.append(("hbpacker -%d" % level, hb, hb_size))
             rows.append(("%s -%d" % (peer, level), pr, peer_size))
             ratios.append(("%s: level %d time vs %s" % (name, level, peer), hb[0] / pr[0],
-                           0.45 if level == 1 else 0.3))
+                           0.45 if level == 1 else 0.3, hb[1] / pr[1]))
             ratios.append(("%s: level %d size vs %s" % (name, level, peer), hb_size / peer_size,
-                           1.0))
+                           1.0, None))
             rm(pout)
             if level == 1:
                 rm(out)
@@ -203,7 +206,7 @@ def main():
                       lambda: measure(["unzip", "-q", "-o", archive, "-d", dest], "/"))
         rm(dest)
         rows += [("hbunpacker", hb, None), ("bsdtar -x", bsd, None), ("unzip", unz, None)]
-        ratios.append(("%s: extraction vs bsdtar" % name, hb[0] / bsd[0], 0.5))
+        ratios.append(("%s: extraction vs bsdtar" % name, hb[0] / bsd[0], 0.5, hb[1] / bsd[1]))
 
         testlist = os.path.join(work, "test.lst")
         write_lines(testlist, [archive])
@@ -211,7 +214,7 @@ def main():
             [os.path.join(engines, "hbtester"), "kavel", testlist], "/", env))
         unt = best_of(args.repeat, lambda: None, lambda: measure(["unzip", "-tq", archive], "/"))
         rows += [("hbtester", hb, None), ("unzip -t", unt, None)]
-        ratios.append(("%s: test vs unzip -t" % name, hb[0] / unt[0], 0.3))
+        ratios.append(("%s: test vs unzip -t" % name, hb[0] / unt[0], 0.3, hb[1] / unt[1]))
         rm(archive)
 
         print("%-14s %8s %8s %9s %10s" % ("tool", "wall s", "cpu s", "peak MB", "size MB"))
@@ -220,10 +223,15 @@ def main():
                 tool, wall, cpu, peak / 1024, "%.2f" % (size / 1e6) if size else "",
                 "" if rc == 0 else "  (exit %d)" % rc))
 
+    # The limits hold for wall time; the CPU time ratio beside it tells a busy machine's noise
+    # from a real change (the peers are single-threaded, except 7zz).
     print()
-    for what, ratio, limit in ratios:
-        print("%-36s %6.3f  (at most %.2f)%s" % (what, ratio, limit,
-                                                "" if ratio <= limit else "  OVER"))
+    with open("/proc/loadavg") as f:
+        print("load average at the end: %s" % " ".join(f.read().split()[:3]))
+    for what, ratio, limit, cpu in ratios:
+        print("%-36s %6.3f  (at most %.2f)%s%s" % (
+            what, ratio, limit, "" if cpu is None else "  cpu %.3f" % cpu,
+            "" if ratio <= limit else "  OVER"))
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -73,13 +73,23 @@ bool EngineController::tick()
     if (m_progress.start.exchange(false)) {
         m_worker = std::thread([this] {
             if (!hb::platform::setCurrentThreadPriority(m_priority))
-                qCInfo(lcEngines) << "priority" << m_priority << "not granted; worker runs at normal";
+                qCInfo(lcEngines) << "priority" << m_priority
+                                  << "not granted; worker runs at normal";
             EngineControl control(m_progress, m_gate);
             m_body(control);
             m_progress.done = true;
+            std::lock_guard lock(m_whenDoneMutex);
+            if (m_whenDone)
+                m_whenDone();
         });
     }
     return false;
+}
+
+void EngineController::setWhenDone(std::function<void()> whenDone)
+{
+    std::lock_guard lock(m_whenDoneMutex);
+    m_whenDone = std::move(whenDone);
 }
 
 void EngineController::cancel()

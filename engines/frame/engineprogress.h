@@ -104,12 +104,19 @@ public:
 
     hb::platform::PauseGate &gate() { return m_gate; }
 
+    // Called on the worker thread right after the done flag is set, so the window can tick at
+    // once instead of at its next timer tick; empty: nothing is called. Setting it waits for a
+    // call in progress, so after setWhenDone({}) no call runs or starts.
+    void setWhenDone(std::function<void()> whenDone);
+
 private:
     EngineProgress &m_progress;
     EngineBody m_body;
     int m_priority;
     hb::platform::PauseGate m_gate;
     std::thread m_worker;
+    std::mutex m_whenDoneMutex;
+    std::function<void()> m_whenDone;
     bool m_paused = false;
 };
 

@@ -57,6 +57,8 @@ TEngineForm::TEngineForm(const EngineFormLook &look, EngineController &controlle
 
     timer.setInterval(800);
     connect(&timer, &QTimer::timeout, this, &TEngineForm::tick);
+    m_controller.setWhenDone(
+        [this] { QMetaObject::invokeMethod(this, &TEngineForm::tick, Qt::QueuedConnection); });
     connect(bCancel, &QPushButton::clicked, this, [this] {
         m_controller.cancel();
         showState();
@@ -65,6 +67,11 @@ TEngineForm::TEngineForm(const EngineFormLook &look, EngineController &controlle
         m_controller.togglePause();
         showState();
     });
+}
+
+TEngineForm::~TEngineForm()
+{
+    m_controller.setWhenDone({});
 }
 
 void TEngineForm::begin()

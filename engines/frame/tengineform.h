@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window every engine shows while it works: an animation, the upper path label over the
 // overall progress bar, the small lower label beside the item bar, "Cancel" and "Pause", and the
-// 800 ms timer that shows the shared progress state, starts the worker and ends the program.
+// 800 ms timer that shows the shared progress state, starts the worker and ends the program. The
+// worker's end runs a tick at once (queued to the window's thread), so the program ends as soon
+// as the work is done rather than at the next timer tick.
 // Everything it decides is in EngineController; the form only shows it.
 #pragma once
 
@@ -22,8 +24,8 @@ class PathLabel;
 
 struct EngineFormLook
 {
-    QString caption;       // "Orvanta Zip", "Orvanta Zip Test", "Orvanta Unzip"
-    QString animation;     // a resource with the frames side by side
+    QString caption;   // "Orvanta Zip", "Orvanta Zip Test", "Orvanta Unzip"
+    QString animation; // a resource with the frames side by side
     int frames = 1;
 };
 
@@ -33,6 +35,7 @@ public:
     // exitCode is asked once the done flag is set.
     TEngineForm(const EngineFormLook &look, EngineController &controller,
                 std::function<int()> exitCode = {}, QWidget *parent = nullptr);
+    ~TEngineForm() override;
 
     // Centres the window, shows it, runs one tick at once and starts the timer.
     void begin();

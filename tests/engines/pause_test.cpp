@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,26 @@ protected:
 };
 
 } // namespace
+
+// The worker's end runs a tick at once: the program ends with the engine's exit code although
+// the window's timer would not tick again for an hour (a second timer only guards against a hang).
+TEST_F(EnginesInProcess, TheWorkersEndEndsTheProgramWithoutWaitingForTheTimer)
+{
+    std::atomic<bool> ran{false};
+    EngineProgress progress;
+    EngineController controller(progress, [&](EngineControl &) { ran = true; }, 3);
+    TEngineForm form({testerTitle(), QStringLiteral(":/engines/find.png"), 12}, controller,
+                     [] { return 7; });
+    form.timer.setInterval(3600 * 1000);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(120000);
+    form.begin();
+    EXPECT_EQ(QApplication::exec(), 7);
+    EXPECT_TRUE(ran.load());
+    EXPECT_TRUE(progress.done.load());
+}
 
 TEST_F(EnginesInProcess, PauseStopsTheUnpackerAndResumeFinishesIt)
 {

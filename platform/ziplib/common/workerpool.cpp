@@ -142,12 +142,15 @@ void WorkerPool::throwIfFailed()
         std::rethrow_exception(m_error);
 }
 
-void WorkerPool::submit(std::unique_ptr<PoolJob> job)
+void WorkerPool::submit(std::unique_ptr<PoolJob> job, bool first)
 {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(job));
+        if (first)
+            m_queue.push_front(std::move(job));
+        else
+            m_queue.push_back(std::move(job));
         wake = m_idle > 0;
     }
     ++m_outstanding;

@@ -72,7 +72,9 @@ public:
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
     const std::atomic<bool> &stopFlag() const { return m_stop; }
 
-    void submit(std::unique_ptr<PoolJob> job);
+    // Queues a job behind the others, or with first ahead of them (the next helper free takes
+    // it).
+    void submit(std::unique_ptr<PoolJob> job, bool first = false);
     // Waits until at least atLeast jobs are finished (or every job not yet handed back), a helper
     // nudged, or timeout passed; hands back the finished jobs in the order they finished. Throws
     // a job's exception.

@@ -8,20 +8,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace hb::ziplib {
 
 namespace {
 
-// Entries up to this size decode in one libdeflate call.
-constexpr size_t kWholeLimit = 8u << 20;
+constexpr size_t kWholeLimit = kWholeDecodeLimit;
 constexpr size_t kLinkTargetLimit = 4096;
 // LZMA, xz and Zstandard decoders of large entries may keep up to this much each (their
 // dictionary, at most the entry's size).
 constexpr uint64_t kDictionaryShareMax = 80ull << 20;
 
-// A share of the dictionary budget for the life of one decoder.
+// A share of the dictionary budget for the life of one decoder (or of the buffers of one
+// entry decoded whole).
 class DictionaryShare
 {
 public:
@@ -29,6 +31,8 @@ public:
         : m_budget(budget), m_amount(budget.take(amount, stop))
     {
     }
+    // A share taken already (tryTake).
+    DictionaryShare(DictionaryBudget &budget, uint64_t taken) : m_budget(budget), m_amount(taken) {}
     ~DictionaryShare() { m_budget.release(m_amount); }
     DictionaryShare(const DictionaryShare &) = delete;
     DictionaryShare &operator=(const DictionaryShare &) = delete;
@@ -268,6 +272,15 @@ uint64_t DictionaryBudget::take(uint64_t amount, const std::atomic<bool> &stop)
     return amount;
 }
 
+uint64_t DictionaryBudget::tryTake(uint64_t amount)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_left < amount)
+        return 0;
+    m_left -= amount;
+    return amount;
+}
+
 void DictionaryBudget::release(uint64_t amount)
 {
     {
@@ -277,57 +290,96 @@ void DictionaryBudget::release(uint64_t amount)
     m_freed.notify_all();
 }
 
-// ---- The decoder ---------------------------------------------------------------------------
-
-ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
-                              DictionaryBudget &budget, const std::atomic<bool> &stop)
+bool waitsForBudget(const CentralEntry &e)
 {
     const int method = e.realMethod;
-    std::string detail;
-    DecodeStatus status;
-    // Deflate data of up to 8 MiB is read whole and inflated in one call.
-    const bool whole = method == 8 && e.size <= kWholeLimit && source.remaining() <= kWholeLimit;
-    if (whole) {
-        m_in.resize(size_t(source.remaining()));
-        m_out.resize(size_t(e.size));
+    return (method == 14 || method == 93 || method == 95) && e.size > kWholeLimit;
+}
+
+// ---- Inflating ahead -----------------------------------------------------------------------
+
+InflatedAhead::~InflatedAhead()
+{
+    m_plain.reset();
+    if (m_budget && m_taken)
+        m_budget->release(m_taken);
+}
+
+void EntryDecoder::inflateAhead(const CentralEntry &e, Source &source, DictionaryBudget &budget,
+                                InflatedAhead &ahead)
+{
+    {
+        std::lock_guard lock(ahead.m_mutex);
+        if (ahead.m_state != InflatedAhead::State::Waiting)
+            return; // taken over by the entry's own decode
+        ahead.m_state = InflatedAhead::State::Running;
+    }
+    std::unique_ptr<unsigned char[]> plain;
+    const uint64_t stored = source.remaining();
+    uint64_t taken = 0;
+    if (e.realMethod == 8 && e.size > 0 && stored > 0)
+        taken = budget.tryTake(e.size + stored);
+    if (taken) {
+        std::unique_ptr<unsigned char[]> in(new (std::nothrow) unsigned char[size_t(stored)]);
+        plain.reset(new (std::nothrow) unsigned char[size_t(e.size)]);
         size_t got = 0;
         long n = 1;
-        while (got < m_in.size() && (n = source.read(m_in.data() + got, m_in.size() - got)) > 0)
+        while (in && got < stored && (n = source.read(in.get() + got, size_t(stored) - got)) > 0)
             got += size_t(n);
-        if (got < m_in.size()) {
-            status = DecodeStatus::InputError;
-        } else if (m_inflater.inflate(m_in.data(), m_in.size(), m_out.data(), m_out.size()) !=
-                   DecodeStatus::Ok) {
-            status = DecodeStatus::DataError;
-            detail = "invalid deflate data, or data longer or shorter than its header says";
+        if (!in || !plain || got < stored ||
+            m_inflater.inflate(in.get(), size_t(stored), plain.get(), size_t(e.size)) !=
+                DecodeStatus::Ok)
+            plain.reset();
+        in.reset();
+        if (!plain) {
+            budget.release(taken);
+            taken = 0;
         } else {
-            status = DecodeStatus::Ok;
-            for (size_t off = 0; off < m_out.size() && status == DecodeStatus::Ok;) {
-                const size_t piece = std::min(kDecodePiece, m_out.size() - off);
-                if (!sink.write(m_out.data() + off, piece))
-                    status = DecodeStatus::Stopped;
-                off += piece;
-            }
+            budget.release(stored); // the stored data is gone; the plain data stays
+            taken = e.size;
         }
-        if (m_in.capacity() > kWholeLimit / 2 || m_out.capacity() > kWholeLimit / 2) {
-            m_in = {};
-            m_out = {};
-        }
-    } else {
-        const RawInput in = [&](unsigned char *buf, size_t size) -> long {
-            return source.read(buf, size);
-        };
-        const PlainOutput out = [&](const unsigned char *data, size_t size) {
-            return sink.write(data, size);
-        };
-        const bool bigDictionary =
-            (method == 14 || method == 93 || method == 95) && e.size > kWholeLimit;
-        std::optional<DictionaryShare> share;
-        if (bigDictionary)
-            share.emplace(budget, std::min<uint64_t>(e.size, kDictionaryShareMax), stop);
-        status = decodeStream(method, in, out, e.size, &detail);
     }
+    std::lock_guard lock(ahead.m_mutex);
+    ahead.m_plain = std::move(plain);
+    ahead.m_budget = &budget;
+    ahead.m_taken = taken;
+    ahead.m_state = InflatedAhead::State::Done;
+    ahead.m_done.notify_all();
+}
 
+const unsigned char *EntryDecoder::claim(InflatedAhead &ahead, const std::atomic<bool> &stop)
+{
+    std::unique_lock lock(ahead.m_mutex);
+    if (ahead.m_state == InflatedAhead::State::Waiting) {
+        ahead.m_state = InflatedAhead::State::TakenOver;
+        return nullptr;
+    }
+    // The stop flag is not announced: it is looked at every 100 ms.
+    while (ahead.m_state == InflatedAhead::State::Running && !stop.load())
+        ahead.m_done.wait_for(lock, std::chrono::milliseconds(100));
+    return ahead.m_state == InflatedAhead::State::Done ? ahead.m_plain.get() : nullptr;
+}
+
+// ---- The decoder ---------------------------------------------------------------------------
+
+namespace {
+
+// Pushes plain data into sink in the pieces a streaming decoder would give.
+DecodeStatus writePieces(const unsigned char *data, size_t size, Sink &sink)
+{
+    for (size_t off = 0; off < size;) {
+        const size_t piece = std::min(kDecodePiece, size - off);
+        if (!sink.write(data + off, piece))
+            return DecodeStatus::Stopped;
+        off += piece;
+    }
+    return DecodeStatus::Ok;
+}
+
+// The end of a decode: the checks of source and sink after the data, or the failure.
+ZipError finishDecode(const CentralEntry &e, Source &source, Sink &sink, DecodeStatus status,
+                      const std::string &detail)
+{
     switch (status) {
     case DecodeStatus::Ok:
         if (ZipError err = source.finish())
@@ -346,6 +398,78 @@ ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
         return {HB_ZE_ABORT, 0, {}};
     }
     return {HB_ZE_LOGIC, 0, "unknown decoding state: " + e.name};
+}
+
+} // namespace
+
+ZipError EntryDecoder::decode(const CentralEntry &e, Source &source, Sink &sink,
+                              DictionaryBudget &budget, const std::atomic<bool> &stop,
+                              InflatedAhead *ahead)
+{
+    const int method = e.realMethod;
+    std::string detail;
+    DecodeStatus status;
+    if (const unsigned char *plain = ahead ? claim(*ahead, stop) : nullptr) {
+        status = writePieces(plain, size_t(e.size), sink);
+        return finishDecode(e, source, sink, status, detail);
+    }
+    // Deflate data of up to 8 MiB is read whole and inflated in one call, in the decoder's own
+    // buffers. Larger deflate entries are too, in buffers of their own, when the shared budget
+    // has room for both at once now; else they stream.
+    const uint64_t stored = source.remaining();
+    bool whole = method == 8 && e.size <= kWholeLimit && stored <= kWholeLimit;
+    std::optional<DictionaryShare> wholeShare;
+    std::unique_ptr<unsigned char[]> largeIn, largeOut;
+    if (!whole && method == 8 && e.size > 0 && stored > 0) {
+        if (const uint64_t taken = budget.tryTake(e.size + stored)) {
+            wholeShare.emplace(budget, taken);
+            largeIn.reset(new (std::nothrow) unsigned char[size_t(stored)]);
+            largeOut.reset(new (std::nothrow) unsigned char[size_t(e.size)]);
+            whole = largeIn && largeOut;
+            if (!whole) {
+                largeIn.reset();
+                largeOut.reset();
+                wholeShare.reset();
+            }
+        }
+    }
+    if (whole) {
+        if (!largeIn) {
+            m_in.resize(size_t(stored));
+            m_out.resize(size_t(e.size));
+        }
+        unsigned char *const in = largeIn ? largeIn.get() : m_in.data();
+        unsigned char *const out = largeOut ? largeOut.get() : m_out.data();
+        const size_t inSize = size_t(stored), outSize = size_t(e.size);
+        size_t got = 0;
+        long n = 1;
+        while (got < inSize && (n = source.read(in + got, inSize - got)) > 0)
+            got += size_t(n);
+        if (got < inSize) {
+            status = DecodeStatus::InputError;
+        } else if (m_inflater.inflate(in, inSize, out, outSize) != DecodeStatus::Ok) {
+            status = DecodeStatus::DataError;
+            detail = "invalid deflate data, or data longer or shorter than its header says";
+        } else {
+            status = writePieces(out, outSize, sink);
+        }
+        if (m_in.capacity() > kWholeLimit / 2 || m_out.capacity() > kWholeLimit / 2) {
+            m_in = {};
+            m_out = {};
+        }
+    } else {
+        const RawInput in = [&](unsigned char *buf, size_t size) -> long {
+            return source.read(buf, size);
+        };
+        const PlainOutput out = [&](const unsigned char *data, size_t size) {
+            return sink.write(data, size);
+        };
+        std::optional<DictionaryShare> share;
+        if (waitsForBudget(e))
+            share.emplace(budget, std::min<uint64_t>(e.size, kDictionaryShareMax), stop);
+        status = decodeStream(method, in, out, e.size, &detail);
+    }
+    return finishDecode(e, source, sink, status, detail);
 }
 
 } // namespace hb::ziplib

@@ -180,7 +180,12 @@ private:
     bool m_tooLong = false;
 };
 
-// Memory for the large dictionaries of LZMA, xz and Zstandard decoders, shared by all helpers.
+// Deflate entries up to this size (stored and plain) decode in one libdeflate call in the
+// decoder's own buffers.
+constexpr size_t kWholeDecodeLimit = 8u << 20;
+
+// Memory for the large dictionaries of LZMA, xz and Zstandard decoders, and for the buffers of
+// large deflate entries decoded whole, shared by all helpers.
 class DictionaryBudget
 {
 public:
@@ -188,6 +193,8 @@ public:
     // Takes amount until release(); waits while others hold too much, unless stop is set (then
     // nothing is taken and 0 returned).
     uint64_t take(uint64_t amount, const std::atomic<bool> &stop);
+    // Takes amount when that much is free now; else nothing (0), without waiting.
+    uint64_t tryTake(uint64_t amount);
     void release(uint64_t amount);
 
 private:
@@ -196,17 +203,52 @@ private:
     uint64_t m_left;
 };
 
+// Whether decoding the entry waits for a share of the budget (the dictionary of a large LZMA,
+// xz or Zstandard entry); every other use of the budget takes only what is free at once.
+bool waitsForBudget(const CentralEntry &entry);
+
+// The plain data of a large deflate entry inflated ahead of its turn by one helper, for the
+// helper that later writes (or tests) the entry. Whichever comes first decides: the entry's own
+// decode, finding the inflation not started, takes the entry over (the inflation then does
+// nothing); finding it running, it waits for it. Only a successful inflation is handed over:
+// after any failure the entry is decoded again in the usual way, which reports it.
+class InflatedAhead
+{
+public:
+    ~InflatedAhead();
+
+private:
+    friend class EntryDecoder;
+    enum class State { Waiting, Running, Done, TakenOver };
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    State m_state = State::Waiting;
+    std::unique_ptr<unsigned char[]> m_plain; // the entry's size, when inflated
+    DictionaryBudget *m_budget = nullptr;
+    uint64_t m_taken = 0;
+};
+
 // Decodes entries one after another on one thread, keeping its buffers between them.
 class EntryDecoder
 {
 public:
     // Pulls the entry's stored (decrypted) bytes from source and pushes its plain data into
     // sink; runs the checks of both at the end. The failure, or HB_ZE_ABORT (without a text)
-    // when a sink stopped without one, or nothing.
+    // when a sink stopped without one, or nothing. With ahead, the plain data inflated there is
+    // used when there is some.
     ZipError decode(const CentralEntry &entry, Source &source, Sink &sink, DictionaryBudget &budget,
-                    const std::atomic<bool> &stop);
+                    const std::atomic<bool> &stop, InflatedAhead *ahead = nullptr);
+
+    // Inflates a deflate entry larger than the whole-entry buffers into ahead, holding its
+    // memory from the budget, unless the entry was taken over first or the budget has no room
+    // now.
+    void inflateAhead(const CentralEntry &entry, Source &source, DictionaryBudget &budget,
+                      InflatedAhead &ahead);
 
 private:
+    // The inflated data of ahead once its inflation ended; null when there is none.
+    const unsigned char *claim(InflatedAhead &ahead, const std::atomic<bool> &stop);
+
     WholeInflater m_inflater;
     std::vector<unsigned char> m_in, m_out;
 };

@@ -14,7 +14,8 @@
 //
 // Memory: each helper holds at most two whole-entry buffers of 8 MiB (entries up to that size
 // decode in one libdeflate call) or, for larger entries, the streaming buffers of its decoder
-// (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries come
+// (under 4 MiB: bzip2 is the largest). LZMA, xz and Zstandard dictionaries of larger entries, and
+// the two buffers of a larger deflate entry decoded in one call (only while there is room), come
 // out of one shared budget of 160 MiB. With H helpers (at most 8) the bound is
 // H x 20 MiB + 160 MiB, plus the directory (about 150 bytes and twice the name per entry).
 #include "platform/core/umask.h"
@@ -36,11 +37,17 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace hb::ziplib {
 
 namespace {
+
+// Stored data from which an entry is handed to the helpers ahead of those queued.
+constexpr uint64_t kLargeEntry = 1u << 20;
+// The last selected entries among which large deflate entries are inflated ahead.
+constexpr size_t kAheadWindow = 256;
 
 std::unique_ptr<Task> asTask(std::unique_ptr<PoolJob> job)
 {
@@ -142,6 +149,10 @@ private:
         auto task = std::make_unique<Task>();
         task->index = index;
         task->limit = m_limits[index];
+        if (auto it = m_ahead.find(index); it != m_ahead.end()) {
+            task->ahead = std::move(it->second);
+            m_ahead.erase(it);
+        }
         task->mtime = e.mtime();
         task->displayName = e.name;
         if (m_test) {
@@ -263,6 +274,8 @@ private:
 
     void complete(std::unique_ptr<Task> t)
     {
+        if (t->kind == TaskKind::Inflate)
+            return; // its entry's own task reports
         const CentralEntry &e = m_archive.directory().entries[t->index];
         if (t->wrongPassword) {
             // None of the run's passwords opened the entry: asked here, then handed over again.
@@ -352,14 +365,50 @@ private:
         if (m_cmd->onGate && !m_cmd->onGate(m_cmd->pauseGate))
             cancel();
         for (auto &job : done) {
-            m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+            forget(job.get());
             complete(asTask(std::move(job)));
+        }
+    }
+
+    // A job back from the pool is no longer running (an Inflate task never was in the list).
+    void forget(const PoolJob *job)
+    {
+        if (auto it = std::find(m_running.begin(), m_running.end(), job); it != m_running.end())
+            m_running.erase(it);
+    }
+
+    // Large deflate entries among the last selected ones are inflated ahead of their turn, by
+    // the helpers as they come free: the last of them would otherwise keep one helper busy alone
+    // at the end while the others have nothing left. Their own tasks come in order (questions
+    // and all) and find the data ready, or inflate it themselves if it was never started.
+    void scheduleAhead()
+    {
+        const auto &entries = m_archive.directory().entries;
+        // Data held ahead could keep a decoder that waits for its share of the budget waiting
+        // for a task queued behind it, with every helper taken: such runs inflate nothing ahead.
+        for (size_t index : m_selected)
+            if (waitsForBudget(entries[index]))
+                return;
+        const size_t from = m_selected.size() > kAheadWindow ? m_selected.size() - kAheadWindow : 0;
+        for (size_t k = from; k < m_selected.size(); ++k) {
+            const size_t index = m_selected[k];
+            const CentralEntry &e = entries[index];
+            if (e.realMethod != 8 || e.encrypted() || e.isFolder() || e.size <= kWholeDecodeLimit)
+                continue;
+            auto job = std::make_unique<Task>();
+            job->kind = TaskKind::Inflate;
+            job->index = index;
+            job->limit = m_limits[index];
+            job->ahead = std::make_shared<InflatedAhead>();
+            m_ahead.emplace(index, job->ahead);
+            m_pool->submit(std::move(job), true);
         }
     }
 
     void loop()
     {
         size_t next = 0;
+        scheduleAhead();
         reportProgress();
         while (!m_cancelled && (next < m_selected.size() || !m_running.empty())) {
             while (!m_cancelled && next < m_selected.size() && m_running.size() < m_maxInFlight) {
@@ -367,8 +416,13 @@ private:
                 if (!task)
                     continue;
                 const size_t index = task->index;
+                // A large entry goes ahead of the smaller ones queued before it, so that one
+                // near the end does not keep a helper busy while the others have nothing left.
+                const bool large =
+                    m_archive.directory().entries[index].compressedSize >= kLargeEntry &&
+                    !task->ahead;
                 m_running.push_back(task.get());
-                m_pool->submit(std::move(task));
+                m_pool->submit(std::move(task), large);
                 if (m_msg.minor((m_test ? "Testing: " : "Extract: ") +
                                     m_archive.directory().entries[index].name,
                                 0))
@@ -380,7 +434,7 @@ private:
         if (m_cancelled) {
             // Queued tasks are dropped; running ones stop at their next progress point.
             for (auto &job : m_pool->takeQueued([](const PoolJob &) { return true; }))
-                m_running.erase(std::find(m_running.begin(), m_running.end(), job.get()));
+                forget(job.get());
         }
         while (!m_running.empty())
             waitAndCollect();
@@ -403,6 +457,9 @@ private:
     mode_t m_umask = 022;
     HelperShared m_shared;
     EntryDecoder m_linkDecoder; // links are decoded on this thread
+    // Inflations ahead not yet handed to their entries' tasks (after m_shared: they give their
+    // memory back to its budget).
+    std::unordered_map<size_t, std::shared_ptr<InflatedAhead>> m_ahead;
     // The tasks in the pool, in the order they were handed over (observed, owned by the pool).
     std::vector<const PoolJob *> m_running;
     size_t m_maxInFlight = 2;

@@ -18,7 +18,9 @@
 
 namespace hb::ziplib {
 
-enum class TaskKind { Test, File };
+// Inflate: a large entry's data inflated ahead of its turn (InflatedAhead), for the entry's own
+// task, which comes later.
+enum class TaskKind { Test, File, Inflate };
 
 struct Task : PoolJob
 {
@@ -31,6 +33,8 @@ struct Task : PoolJob
     std::vector<std::string> passwords;
     std::string passwordUsed;
     bool wrongPassword = false;
+    // The entry's data inflated ahead (shared by the Inflate task and the entry's own).
+    std::shared_ptr<InflatedAhead> ahead;
     FolderRef folder;
     std::string finalName;
     bool replaces = false; // an existing file is replaced: write beside it, then rename

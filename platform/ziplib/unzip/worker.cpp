@@ -56,6 +56,15 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
         return;
     }
     const CentralEntry &e = m_archive.directory().entries[t.index];
+    if (t.kind == TaskKind::Inflate) {
+        // Whatever fails here is met and reported again by the entry's own task.
+        uint64_t dataStart = 0;
+        if (locateEntryData(m_archive.fd(), m_archive.directory(), e, t.limit, &dataStart))
+            return;
+        StoredBytes source(m_archive.fd(), dataStart, e.compressedSize, e.name);
+        m_decoder.inflateAhead(e, source, m_shared.dictionaries, *t.ahead);
+        return;
+    }
     const int method = e.realMethod;
     if (!canDecode(method)) {
         t.fail(HB_ZE_COMPERR,
@@ -102,7 +111,8 @@ void EntryWorker::process(Task &t, WorkerPool &pool)
         sink = std::make_unique<FileOutput>(std::move(sink), file.fd(), t.displayName);
     SizeAndCrcCheck check(std::move(sink), e);
 
-    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, pool.stopFlag()))
+    if (ZipError de = m_decoder.decode(e, *source, check, m_shared.dictionaries, pool.stopFlag(),
+                                       t.ahead.get()))
         t.fail(de);
 
     if (t.kind == TaskKind::File) {

@@ -20,7 +20,8 @@ namespace hb::ziplib {
 struct HelperShared
 {
     std::atomic<uint64_t> bytesDone{0}; // plain bytes of all entries so far
-    // LZMA, xz and Zstandard dictionaries of large entries, together at most 160 MiB.
+    // LZMA, xz and Zstandard dictionaries of large entries, and the buffers of large deflate
+    // entries decoded in one call, together at most 160 MiB.
     DictionaryBudget dictionaries{160ull << 20};
 };
 

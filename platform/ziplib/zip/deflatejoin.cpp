@@ -10,12 +10,24 @@ namespace hb::ziplib {
 namespace {
 
 constexpr int kTableBits = 10;
+// The walk's tables: 11 bits cover nearly every code libdeflate writes.
+constexpr int kWalkBits = 11;
+
+// What the walk does with a code found in its table: the bits it skips are the code's and the
+// extra bits that follow it (the values do not matter, only where the next code starts).
+enum WalkKind : uint16_t {
+    kSlow = 0,    // a longer code or none: decoded bit by bit
+    kLiteral = 1, // a literal (or, in a distance table, a valid distance)
+    kLength = 2,  // a length: a distance follows
+    kEndOfBlock = 3,
+};
 
 struct Huffman
 {
     uint16_t table[1 << kTableBits]; // (symbol << 4) | length, 0 = longer code
     uint16_t count[16];
     uint16_t symbols[320];
+    uint16_t walk[1 << kWalkBits]; // kind << 5 | bits to skip
 };
 
 class BitReader
@@ -69,7 +81,31 @@ uint32_t reverse(uint32_t code, int length)
     return r;
 }
 
-bool build(Huffman &h, const uint8_t *lengths, int n)
+const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+enum class Alphabet { LitLen, Distance, CodeLengths };
+
+// The walk entry of a symbol whose code has len bits.
+uint16_t walkEntry(Alphabet alphabet, int symbol, int len)
+{
+    if (alphabet == Alphabet::Distance) {
+        if (symbol >= 30)
+            return kSlow; // invalid: the slow decode refuses it
+        return uint16_t(kLiteral << 5 | (len + kDistanceExtra[symbol]));
+    }
+    if (symbol < 256)
+        return uint16_t(kLiteral << 5 | len);
+    if (symbol == 256)
+        return uint16_t(kEndOfBlock << 5 | len);
+    if (symbol <= 285)
+        return uint16_t(kLength << 5 | (len + kLengthExtra[symbol - 257]));
+    return kSlow; // invalid: the slow decode refuses it
+}
+
+bool build(Huffman &h, const uint8_t *lengths, int n, Alphabet alphabet = Alphabet::CodeLengths)
 {
     std::memset(&h, 0, sizeof h);
     for (int s = 0; s < n; ++s)
@@ -99,9 +135,16 @@ bool build(Huffman &h, const uint8_t *lengths, int n)
         if (!len)
             continue;
         const uint32_t c = next[len]++;
-        if (len > kTableBits)
+        if (len > kWalkBits)
             continue;
         const uint32_t r = reverse(c, len);
+        if (alphabet != Alphabet::CodeLengths) {
+            const uint16_t entry = walkEntry(alphabet, s, len);
+            for (uint32_t fill = r; fill < (1u << kWalkBits); fill += 1u << len)
+                h.walk[fill] = entry;
+        }
+        if (len > kTableBits)
+            continue;
         for (uint32_t fill = r; fill < (1u << kTableBits); fill += 1u << len)
             h.table[fill] = uint16_t(s << 4 | len);
     }
@@ -131,30 +174,93 @@ int decode(BitReader &in, const Huffman &h)
     return -1;
 }
 
-const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-bool walkSymbols(BitReader &in, const Huffman &lit, const Huffman &dist, uint64_t limit)
+// One symbol (and its distance) the slow way, bit by bit where needed: 1 for a literal or a
+// length and distance, 0 at the end of the block, -1 when the data does not parse.
+int walkOneSlowly(BitReader &in, const Huffman &lit, const Huffman &dist)
 {
+    const int sym = decode(in, lit);
+    if (sym < 0)
+        return -1;
+    if (sym < 256)
+        return 1;
+    if (sym == 256)
+        return 0;
+    if (sym > 285)
+        return -1;
+    in.skip(kLengthExtra[sym - 257]);
+    const int d = decode(in, dist);
+    if (d < 0 || d > 29)
+        return -1;
+    in.skip(kDistanceExtra[d]);
+    return 1;
+}
+
+// Walks the codes of one block to its end. While 8 bytes can be loaded, the codes are taken from
+// a bit buffer that holds at least 40 bits at each step, by the walk tables: a literal is one
+// look, a length with its distance two (at most 11 + 5 + 11 + 13 = 40 bits, as the tables hold
+// codes of up to 11 bits). Longer codes, and the last bytes, go the slow way.
+bool walkSymbols(BitReader &in, const Huffman &lit, const Huffman &dist, uint64_t limit,
+                 const unsigned char *data, size_t size)
+{
+    constexpr uint64_t kMask = (1u << kWalkBits) - 1;
     for (;;) {
+        const uint64_t start = in.position();
+        const unsigned char *next = data + (start >> 3);
+        if ((start >> 3) + 8 <= size) {
+            uint64_t buffer = 0;
+            unsigned have = 0;
+            const auto refill = [&] {
+                uint64_t v;
+                std::memcpy(&v, next, 8); // little endian, as the bits are packed
+                buffer |= v << have;
+                next += (63 - have) >> 3;
+                have |= 56;
+            };
+            refill();
+            buffer >>= start & 7;
+            have -= unsigned(start & 7);
+            bool ended = false, slow = false;
+            while (!ended && !slow) {
+                if (have < 40) {
+                    if (next + 8 > data + size)
+                        break;
+                    refill();
+                }
+                const uint16_t e = lit.walk[buffer & kMask];
+                unsigned skip = e & 31;
+                switch (e >> 5) {
+                case kLiteral:
+                    break;
+                case kLength: {
+                    const uint16_t d = dist.walk[(buffer >> skip) & kMask];
+                    if (d >> 5 == kLiteral)
+                        skip += d & 31;
+                    else
+                        slow = true;
+                    break;
+                }
+                case kEndOfBlock:
+                    ended = true;
+                    break;
+                default:
+                    slow = true;
+                }
+                if (!slow) {
+                    buffer >>= skip;
+                    have -= skip;
+                }
+            }
+            in.skip(uint64_t(next - data) * 8 - have - start);
+            if (ended)
+                return true;
+        }
         if (in.position() > limit)
             return false;
-        const int sym = decode(in, lit);
-        if (sym < 0)
+        const int r = walkOneSlowly(in, lit, dist);
+        if (r < 0)
             return false;
-        if (sym < 256)
-            continue;
-        if (sym == 256)
+        if (r == 0)
             return true;
-        if (sym > 285)
-            return false;
-        in.skip(kLengthExtra[sym - 257]);
-        const int d = decode(in, dist);
-        if (d < 0 || d > 29)
-            return false;
-        in.skip(kDistanceExtra[d]);
     }
 }
 
@@ -178,10 +284,10 @@ bool makeJoinable(std::vector<unsigned char> &stream)
             lengths[i] = 7;
         for (int i = 280; i < 288; ++i)
             lengths[i] = 8;
-        build(t.lit, lengths, 288);
+        build(t.lit, lengths, 288, Alphabet::LitLen);
         for (int i = 0; i < 30; ++i)
             lengths[i] = 5;
-        build(t.dist, lengths, 30);
+        build(t.dist, lengths, 30, Alphabet::Distance);
         return t;
     }();
     auto lit = std::make_unique<Huffman>();
@@ -199,7 +305,7 @@ bool makeJoinable(std::vector<unsigned char> &stream)
                 return false;
             in.skip(uint64_t(len) * 8);
         } else if (type == 1) {
-            if (!walkSymbols(in, fixed.lit, fixed.dist, limit))
+            if (!walkSymbols(in, fixed.lit, fixed.dist, limit, stream.data(), stream.size()))
                 return false;
         } else if (type == 2) {
             const int hlit = int(in.bits(5)) + 257;
@@ -240,10 +346,10 @@ bool makeJoinable(std::vector<unsigned char> &stream)
                 while (repeat--)
                     lengths[n++] = value;
             }
-            if (lengths[256] == 0 || !build(*lit, lengths, hlit) ||
-                !build(*dist, lengths + hlit, hdist))
+            if (lengths[256] == 0 || !build(*lit, lengths, hlit, Alphabet::LitLen) ||
+                !build(*dist, lengths + hlit, hdist, Alphabet::Distance))
                 return false;
-            if (!walkSymbols(in, *lit, *dist, limit))
+            if (!walkSymbols(in, *lit, *dist, limit, stream.data(), stream.size()))
                 return false;
         } else {
             return false;

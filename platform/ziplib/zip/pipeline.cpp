@@ -149,56 +149,57 @@ private:
         return m_compressors[size_t(level)];
     }
 
+    // The helper's input buffer, kept between units (at most one unit long): no allocation and
+    // no zeroing per unit.
+    unsigned char *input(uint64_t length)
+    {
+        if (m_input.size() < length)
+            m_input.resize(size_t(length));
+        return m_input.data();
+    }
+
     void process(Unit &u, WorkerPool &pool)
     {
-        if (!u.piece) {
-            std::vector<unsigned char> in(u.length);
-            uint64_t got = 0;
-            if (!readRange(pool, u, 0, u.length, in.data(), &got, true))
-                return;
-            in.resize(got);
-            u.inSize = got;
-            u.crc = uint32_t(crc32Update(0, in.data(), in.size()));
-            if (!u.store && got > 0) {
-                libdeflate_compressor *c = compressor(u.level);
-                if (!c)
-                    throw std::bad_alloc();
-                std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, got));
-                const size_t n =
-                    libdeflate_deflate_compress(c, in.data(), got, out.data(), out.size());
-                if (n > 0 && n < got) {
-                    out.resize(n);
-                    out.shrink_to_fit();
-                    u.out = std::move(out);
-                    return;
-                }
-            }
-            u.stored = true;
-            u.out = std::move(in);
-            return;
-        }
-        // A piece of a large file: compressed on its own and made to continue into the next.
-        std::vector<unsigned char> in(u.length);
+        unsigned char *in = input(u.length);
         uint64_t got = 0;
-        if (!readRange(pool, u, u.offset, u.length, in.data(), &got, true))
+        if (!readRange(pool, u, u.piece ? u.offset : 0, u.length, in, &got, true))
             return;
-        if (got != u.length && !u.last) {
+        if (u.piece && got != u.length && !u.last) {
             u.code = HB_ZE_READ;
             u.text = "the file changed while it was read";
             return;
         }
-        in.resize(got);
         u.inSize = got;
-        u.crc = uint32_t(crc32Update(0, in.data(), got));
+        u.crc = uint32_t(crc32Update(0, in, size_t(got)));
+        if (!u.piece) {
+            if (!u.store && got > 0) {
+                libdeflate_compressor *c = compressor(u.level);
+                if (!c)
+                    throw std::bad_alloc();
+                // Kept at the bound's capacity (a few bytes over the input): shrinking would
+                // copy it.
+                u.out.resize(libdeflate_deflate_compress_bound(c, size_t(got)));
+                const size_t n =
+                    libdeflate_deflate_compress(c, in, size_t(got), u.out.data(), u.out.size());
+                if (n > 0 && n < got) {
+                    u.out.resize(n);
+                    return;
+                }
+            }
+            u.stored = true;
+            u.out.assign(in, in + got);
+            return;
+        }
+        // A piece of a large file: compressed on its own and made to continue into the next.
         if (u.store) {
-            u.out = std::move(in);
+            u.out.assign(in, in + got);
             return;
         }
         libdeflate_compressor *c = compressor(u.level);
         if (!c)
             throw std::bad_alloc();
-        std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, got) + 8);
-        const size_t n = libdeflate_deflate_compress(c, in.data(), got, out.data(), out.size());
+        std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, size_t(got)) + 8);
+        const size_t n = libdeflate_deflate_compress(c, in, size_t(got), out.data(), out.size());
         out.resize(n);
         if (n > 0 && (u.last || makeJoinable(out))) {
             u.out = std::move(out);
@@ -210,7 +211,7 @@ private:
             Z_OK)
             throw std::bad_alloc();
         out.assign(deflateBound(&zs, uLong(got)) + 64, 0);
-        zs.next_in = in.data();
+        zs.next_in = in;
         zs.avail_in = uInt(got);
         zs.next_out = out.data();
         zs.avail_out = uInt(out.size());
@@ -227,6 +228,7 @@ private:
     }
 
     std::vector<libdeflate_compressor *> m_compressors;
+    std::vector<unsigned char> m_input;
 };
 
 class Pipeline
@@ -249,8 +251,7 @@ public:
         for (size_t i = 0; i < m_items.size(); ++i) {
             const SourceItem &item = m_items[i];
             const std::string itemText = "Adding:  " + item.name;
-            if (cancelled(m_msg.minor(itemText, 0)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent()))) {
+            if (report(itemText, 0)) {
                 r.error = {HB_ZE_ABORT, 0, "cancelled"};
                 return r;
             }
@@ -276,7 +277,8 @@ public:
                 continue;
             }
             r.written[i] = true;
-            m_done += item.size;
+            if (item.kind != SourceItem::Kind::File)
+                m_done += item.size; // a file's bytes are counted as they are written
             if (cancelled(m_msg.minor(itemText, 100))) {
                 r.error = {HB_ZE_ABORT, 0, "cancelled"};
                 return r;
@@ -306,12 +308,27 @@ private:
         return m_stopped;
     }
 
-    int percent() const
+    // The overall percent: the bytes of the items done, and of the unit being waited for or
+    // written. It never goes back, also when a file turns out shorter than the walk saw it.
+    int percent()
     {
         if (m_total == 0)
             return 0;
-        return int(std::min<uint64_t>(100, (m_done + m_partial) * 100 / m_total));
+        const int p = int(std::min<uint64_t>(100, (m_done + m_partial) * 100 / m_total));
+        m_shownPercent = std::max(m_shownPercent, p);
+        return m_shownPercent;
     }
+
+    // The item percent and the overall percent; true when the run is to stop.
+    bool report(const std::string &itemText, int itemPercent)
+    {
+        return cancelled(m_msg.minor(itemText, itemPercent)) ||
+               cancelled(m_msg.major(m_set.zipPath, percent()));
+    }
+
+    // The part of the current unit counted as done: what was read while it is waited for, then
+    // what is written; it only grows until the unit's bytes move into m_done.
+    void countPartial(uint64_t bytes) { m_partial = std::max(m_partial, bytes); }
 
     void startHelpers()
     {
@@ -374,23 +391,18 @@ private:
             u->item = i;
             u->fd = fs.fd;
             u->store = fs.store;
-            u->level = fs.store ? 0 : m_set.compFactor;
             if (fs.size <= kWholeLimit) {
                 u->length = fs.size;
-                u->level = libdeflateLevelFor(m_set.compFactor);
                 fs.allPlanned = true;
             } else {
                 u->piece = true;
-                // At the fastest factor the pieces of large files use libdeflate level 3: that
-                // keeps the archive no larger than 7-Zip's fastest deflate while large files,
-                // which dominate the time, go about a tenth faster.
-                u->level = m_set.compFactor == 1 ? 3 : libdeflateLevelFor(m_set.compFactor);
                 u->offset = fs.planned;
                 u->length = std::min(kPieceSize, fs.size - fs.planned);
                 fs.planned += u->length;
                 u->last = fs.planned >= fs.size;
                 fs.allPlanned = u->last;
             }
+            u->level = libdeflateLevelFor(m_set.compFactor, u->length, u->piece);
             m_inFlightBytes += u->length;
             ++m_inFlightUnits;
             fs.units.push_back(UnitSlot{u.get(), u->length, nullptr});
@@ -427,14 +439,12 @@ private:
             if (slot.back || Clock::now() < next)
                 continue;
             next = Clock::now() + kReport;
-            m_partial = slot.unit->readBytes.load(std::memory_order_relaxed);
+            countPartial(slot.unit->readBytes.load(std::memory_order_relaxed));
             const int itemPercent =
                 itemSize ? int(std::min<uint64_t>(99, (itemDone + m_partial) * 100 / itemSize)) : 0;
-            if (cancelled(m_msg.minor(itemText, itemPercent)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent())))
+            if (report(itemText, itemPercent))
                 return false; // the helpers stop at their next gate
         }
-        m_partial = 0;
         return true;
     }
 
@@ -526,12 +536,15 @@ private:
         OutEntry e = newEntry(item);
         e.method = fs.store ? 0 : 8;
         const uint64_t entryStart = m_out.position();
-        auto w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
-        if (ZipError err = w->begin())
-            return err;
+        // The header is written once the first unit is back: a whole file that did not shrink
+        // is stored, and its header says so from the start.
+        std::unique_ptr<EntryWriter> w;
+        const auto begin = [&]() -> ZipError {
+            w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
+            return w->begin();
+        };
         uint32_t crc = 0;
         uint64_t size = 0;
-        bool wholeStored = false;
         for (;;) {
             topUp();
             if (fs.units.empty()) {
@@ -545,6 +558,7 @@ private:
             if (u.code) {
                 const int code = u.code, err = u.sysErrno;
                 const std::string text = u.text;
+                m_partial = 0;
                 dropUnits(i, fs);
                 if (code == HB_ZE_ABORT)
                     return {HB_ZE_ABORT, 0, "cancelled"};
@@ -552,15 +566,11 @@ private:
                     return te;
                 return unreadable(item, code, err, text, skipped);
             }
-            if (!u.piece && u.stored && e.method == 8) {
-                // A whole file that does not shrink is stored: the header is written again.
-                m_out.truncateTo(entryStart);
-                e = newEntry(item);
-                e.method = 0;
-                w = std::make_unique<EntryWriter>(m_out, e, item.mtime, fs.size, m_set.password);
-                if (ZipError err = w->begin())
+            if (!w) {
+                if (!u.piece && u.stored)
+                    e.method = 0;
+                if (ZipError err = begin())
                     return err;
-                wholeStored = true;
             }
             // Written in steps of 64 KiB of the file's data, with a progress report after each.
             const uint64_t steps = std::max<uint64_t>(1, u.inSize / kReadStep);
@@ -571,12 +581,11 @@ private:
                     if (ZipError err = w->data(u.out.data() + from, to - from))
                         return err;
                 if (k + 1 < steps) {
-                    m_partial = u.inSize * (k + 1) / steps;
+                    countPartial(u.inSize * (k + 1) / steps);
                     const int itemPercent =
                         fs.size ? int(std::min<uint64_t>(99, (size + m_partial) * 100 / fs.size))
                                 : 0;
-                    if (cancelled(m_msg.minor(itemText, itemPercent)) ||
-                        cancelled(m_msg.major(m_set.zipPath, percent())))
+                    if (report(itemText, itemPercent))
                         return {HB_ZE_ABORT, 0, "cancelled"};
                 }
             }
@@ -587,12 +596,13 @@ private:
             --m_inFlightUnits;
             m_done += u.inSize;
             fs.units.pop_front();
-            if (cancelled(m_msg.minor(itemText, fs.size ? int(size * 100 / fs.size) : 100)) ||
-                cancelled(m_msg.major(m_set.zipPath, percent())))
+            if (report(itemText,
+                       fs.size ? int(std::min<uint64_t>(100, size * 100 / fs.size)) : 100))
                 return {HB_ZE_ABORT, 0, "cancelled"};
         }
-        m_done -= size; // counted again by the caller for the whole item
-        (void)wholeStored;
+        if (!w)
+            if (ZipError err = begin())
+                return err;
         const uint64_t overhead = m_set.password ? 12 : 0;
         if (e.method == 8 && w->dataWritten() >= size + overhead) {
             // A large file that did not shrink: stored instead, read again in order.
@@ -653,6 +663,7 @@ private:
     uint64_t m_total = 0;
     uint64_t m_done = 0;
     uint64_t m_partial = 0;
+    int m_shownPercent = 0;
     bool m_stopped = false;
     // Last: its helpers end before the files they read are closed.
     std::unique_ptr<WorkerPool> m_pool;
@@ -660,14 +671,39 @@ private:
 
 } // namespace
 
-int libdeflateLevelFor(int compFactor)
+int libdeflateLevelFor(int compFactor, uint64_t unitLength, bool piece)
 {
-    // Measured on the benchmark corpus (bench/zip_bench.py): libdeflate level 4 is the lowest
-    // whose archive is not larger than 7-Zip's fastest deflate (7zz -mx=1) and still runs in
-    // about half its time; level 5 stays below Info-ZIP's zip -5 at a third of its time; level 10
-    // (near-optimal parsing) is smaller than zip -9 and still faster than it.
-    static const int levels[10] = {0, 4, 4, 4, 5, 5, 6, 7, 9, 10};
-    return levels[std::clamp(compFactor, 0, 9)];
+    // Measured with bench/engines_bench.py on its two corpora (headers and documentation with
+    // one large library; many small files with some large programs), every choice the fastest
+    // that keeps the archive no larger than the peer's on both:
+    //   factor 1 against 7-Zip's fastest deflate (7zz -mx=1): level 1 for units under 16 KiB,
+    //     where deeper searches find little, level 4 for whole files and level 3 for the
+    //     pieces of large files;
+    //   factor 5 against Info-ZIP's zip -5: level 5 (lazy matching) for units under 256 KiB and
+    //     level 4 from there on, where its gain costs most per byte.
+    // Factors 2 and 3 take level 4 throughout, factor 4 the levels of factor 5; levels 6, 7, 9
+    // and 10 (near-optimal parsing, smaller than zip -9 and still faster) serve factors 6 to 9.
+    constexpr uint64_t kSmall = 16u << 10, kMedium = 256u << 10;
+    switch (std::clamp(compFactor, 0, 9)) {
+    case 0:
+        return 0;
+    case 1:
+        return unitLength < kSmall ? 1 : piece ? 3 : 4;
+    case 2:
+    case 3:
+        return 4;
+    case 4:
+    case 5:
+        return unitLength < kMedium ? 5 : 4;
+    case 6:
+        return 6;
+    case 7:
+        return 7;
+    case 8:
+        return 9;
+    default:
+        return 10;
+    }
 }
 
 PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSettings &settings,

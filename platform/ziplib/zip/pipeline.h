@@ -44,7 +44,8 @@ PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSet
                             const std::vector<SourceItem> &items, ZipOutput &out,
                             std::vector<OutEntry> &entries);
 
-// The libdeflate level used for a compression factor (measured against Info-ZIP's levels).
-int libdeflateLevelFor(int compFactor);
+// The libdeflate level for a unit (a whole file, or a piece of a larger one) of unitLength bytes
+// at a compression factor (0 stores); measured against 7-Zip's and Info-ZIP's levels.
+int libdeflateLevelFor(int compFactor, uint64_t unitLength, bool piece);
 
 } // namespace hb::ziplib

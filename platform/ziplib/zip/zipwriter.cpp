@@ -24,6 +24,7 @@ constexpr uint32_t kZip64EndSig = 0x06064b50;
 constexpr uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr uint32_t kDescriptorSig = 0x08074b50;
 constexpr size_t kBufferSize = 1u << 20;
+constexpr uint64_t kCopyJoinLimit = 64ull << 20;
 // Sizes from here on get Zip64 fields in the local header (the encryption header and stored
 // blocks may add a little to a file's size).
 constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (1u << 20);
@@ -53,6 +54,8 @@ ZipOutput::~ZipOutput() = default;
 
 ZipError ZipOutput::write(const void *data, size_t size)
 {
+    if (ZipError e = copyPending())
+        return e;
     if (m_buffer.size() + size > kBufferSize) {
         if (ZipError e = flush())
             return e;
@@ -70,6 +73,8 @@ ZipError ZipOutput::write(const void *data, size_t size)
 
 ZipError ZipOutput::flush()
 {
+    if (ZipError e = copyPending())
+        return e;
     if (m_buffer.empty())
         return {};
     if (ZipError e = writeAll(m_fd, m_position, m_buffer.data(), m_buffer.size()))
@@ -81,6 +86,12 @@ ZipError ZipOutput::flush()
 
 ZipError ZipOutput::patch(uint64_t at, const void *data, size_t size)
 {
+    // Bytes still in the buffer (the header of an entry written since the last flush) are
+    // patched there, without a write of their own.
+    if (at >= m_position && at + size <= m_position + m_buffer.size()) {
+        std::memcpy(m_buffer.data() + (at - m_position), data, size);
+        return {};
+    }
     if (ZipError e = flush())
         return e;
     return writeAll(m_fd, at, data, size);
@@ -88,9 +99,27 @@ ZipError ZipOutput::patch(uint64_t at, const void *data, size_t size)
 
 ZipError ZipOutput::copyFrom(int srcFd, uint64_t offset, uint64_t size)
 {
+    if (m_buffer.empty() && m_copySize > 0 && srcFd == m_copyFd &&
+        offset == m_copyOffset + m_copySize && m_copySize + size <= kCopyJoinLimit) {
+        m_copySize += size;
+        return {};
+    }
     if (ZipError e = flush())
         return e;
-    loff_t in = loff_t(offset), out = loff_t(m_position);
+    m_copyFd = srcFd;
+    m_copyOffset = offset;
+    m_copySize = size;
+    return {};
+}
+
+ZipError ZipOutput::copyPending()
+{
+    if (m_copySize == 0)
+        return {};
+    const uint64_t size = m_copySize;
+    m_copySize = 0; // made or failed: either way not made again
+    const int srcFd = m_copyFd;
+    loff_t in = loff_t(m_copyOffset), out = loff_t(m_position);
     uint64_t left = size;
     while (left > 0) {
         const ssize_t n =

@@ -36,7 +36,8 @@ struct OutEntry
     std::string comment; // the entry's comment, raw
 };
 
-// Writes at a running position of a file open for writing, through a buffer.
+// Writes at a running position of a file open for writing, through a buffer. Nothing is sure
+// to be in the file before flush() (which a complete write ends with) returned without failure.
 class ZipOutput
 {
 public:
@@ -46,19 +47,28 @@ public:
     ZipOutput &operator=(const ZipOutput &) = delete;
 
     int fd() const { return m_fd; }
-    uint64_t position() const { return m_position + m_buffer.size(); }
+    uint64_t position() const { return m_position + m_copySize + m_buffer.size(); }
     ZipError write(const void *data, size_t size);
     ZipError flush();
-    // Writes at an earlier position (after a flush); the running position stays.
+    // Writes at an earlier position (in the buffer when it is still there, else after a
+    // flush); the running position stays.
     ZipError patch(uint64_t at, const void *data, size_t size);
-    // Copies size bytes from another file's offset to the running position.
+    // Copies size bytes from another file's offset to the running position. Copies that follow
+    // each other in both files (the entries of an archive kept in order) are made as one, up to
+    // 64 MiB, when the next write, patch or flush needs them; a failure of the copy is returned
+    // there.
     ZipError copyFrom(int srcFd, uint64_t offset, uint64_t size);
     // Drops everything from position on (a stored rewrite of an entry that did not shrink).
     ZipError truncateTo(uint64_t position);
 
 private:
+    ZipError copyPending();
+
     int m_fd;
-    uint64_t m_position; // where the buffer's first byte goes
+    uint64_t m_position; // where the pending copy, and then the buffer, go
+    // A copy not made yet, at m_position (the buffer is empty meanwhile).
+    int m_copyFd = -1;
+    uint64_t m_copyOffset = 0, m_copySize = 0;
     std::vector<unsigned char> m_buffer;
 };
 

@@ -61,8 +61,17 @@ std::string sample(int kind, size_t size)
         case 2: // long runs: long matches
             s += std::string(x % 300, char('a' + x % 3));
             break;
-        default: // mixed
+        case 3: // mixed
             s += (x & 1) ? std::string(1, char(x >> 24)) : "repeated phrase ";
+            break;
+        default: { // skewed: rare bytes get codes longer than the walk's tables hold
+            int rank = 0;
+            for (uint32_t bits = x; (bits & 1) && rank < 40; bits >>= 1)
+                ++rank;
+            s += char('A' + rank);
+            if (x % 97 == 0)
+                s += "phrase seen before" + std::to_string(x % 13);
+        }
         }
     }
     s.resize(size);
@@ -73,7 +82,7 @@ std::string sample(int kind, size_t size)
 
 TEST(DeflateJoin, PiecesJoinIntoTheWholeInput)
 {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         for (int level : {1, 4, 6, 10, 12}) {
             const std::string data = sample(kind, 700000);
             std::vector<unsigned char> joined;

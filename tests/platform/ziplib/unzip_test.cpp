@@ -172,6 +172,47 @@ TEST_F(UnzipTest, EveryCodecDecodesAndChecks)
     EXPECT_TRUE(fs::exists(dir + "/out/empty"));
 }
 
+// Deflate entries over 8 MiB are decoded in one call while the shared budget has room: the same
+// checks hold as for streamed ones, and a damaged entry leaves nothing behind.
+TEST_F(UnzipTest, LargeDeflateEntriesAreCheckedLikeSmallOnes)
+{
+    std::string text;
+    for (int i = 0; text.size() < (12u << 20); ++i)
+        text += "large entry line " + std::to_string(i * 7919 % 100003) + "\n";
+    const RawEntry good = deflatedEntry("big.txt", text);
+    struct Case
+    {
+        const char *what;
+        RawEntry entry;
+        int code;
+    };
+    std::vector<Case> cases = {{"intact", good, 0},
+                               {"wrong CRC", good, HB_ZE_TEST},
+                               {"shorter than its header", good, HB_ZE_TEST},
+                               {"longer than its header", good, HB_ZE_TEST}};
+    cases[1].entry.crc ^= 1;
+    cases[2].entry.size += 1000;
+    cases[3].entry.size -= 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = zip("large.zip", {c.entry, storedEntry("small.txt", "small")});
+        Unzip test;
+        test.setZip(path);
+        test.c.Options = HB_OPT_TEST;
+        EXPECT_EQ(test.run(HB_OP_EXTRACT), c.code) << test.allText();
+        removeTree(dir + "/out");
+        Unzip out;
+        out.setZip(path);
+        out.setDestination(dir + "/out");
+        EXPECT_EQ(out.run(HB_OP_EXTRACT), c.code) << out.allText();
+        EXPECT_EQ(readFile(dir + "/out/small.txt"), "small");
+        if (c.code == 0)
+            EXPECT_EQ(readFile(dir + "/out/big.txt"), text);
+        else
+            EXPECT_FALSE(fs::exists(dir + "/out/big.txt"));
+    }
+}
+
 TEST_F(UnzipTest, ManyEntriesAndZip64FromPython)
 {
     // 70,000 entries: more than the 16-bit count of the classic end record.

@@ -138,6 +138,23 @@ TEST(WorkerPool, QueuedJobsTakenBackNeverRun)
         EXPECT_EQ(static_cast<const CountedJob &>(*j).value % 2, 0);
 }
 
+TEST(WorkerPool, AJobSubmittedFirstRunsBeforeTheQueuedOnes)
+{
+    const HbZipCommand c = command();
+    Latch latch;
+    WorkerPool pool(&c, 1, [&] { return std::make_unique<Doubler>(&latch); });
+    pool.submit(std::make_unique<CountedJob>(0));
+    latch.waitEntered();
+    for (int i = 1; i <= 3; ++i)
+        pool.submit(std::make_unique<CountedJob>(i));
+    pool.submit(std::make_unique<CountedJob>(9), true);
+    latch.release();
+    std::vector<int> order; // one helper: the order they finished is the order they ran
+    for (const auto &j : collectAll(pool))
+        order.push_back(static_cast<const CountedJob &>(*j).value);
+    EXPECT_EQ(order, (std::vector<int>{0, 9, 1, 2, 3}));
+}
+
 TEST(WorkerPool, AJobsExceptionReachesTheCallingThread)
 {
     const HbZipCommand c = command();
