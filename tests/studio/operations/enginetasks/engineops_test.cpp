@@ -13,7 +13,7 @@
 #include "studio/operations/test/testcommands.h"
 #include "studio/operations/test/ziptesttask.h"
 #include "tests/studio/core/ziptestdata.h"
-#include "tests/support/coreapplication.h"
+#include "tests/studio/operations/operationtesting.h"
 #include "tests/support/testinstall.h"
 
 #include <QDir>
@@ -128,13 +128,6 @@ protected:
         engineLog = work.filePath(QStringLiteral("engine-boxes.log"));
         qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(engineLog));
         model.setReaderLibraryFolders({s_sandbox->installFolder()});
-        platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &box) {
-            std::lock_guard lock(m_mutex);
-            m_boxes.push_back(box);
-            platform::MessageBoxAnswer answer;
-            answer.button = box.buttons.empty() ? platform::MsgButton::Ok : box.buttons.front();
-            return answer;
-        });
         // The user's settings: folder names kept, relative to the sources' folders.
         common::CompressionSettings packing;
         packing.storeFolders = true;
@@ -148,7 +141,6 @@ protected:
     void TearDown() override
     {
         waitTasks();
-        platform::setMessageBoxHandler({});
         qunsetenv("HB_MESSAGEBOX_LOG");
     }
 
@@ -212,18 +204,8 @@ protected:
         waitTasks();
     }
 
-    std::vector<platform::MessageBoxRequest> studioBoxes()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_boxes;
-    }
-    QStringList studioBoxTexts()
-    {
-        QStringList texts;
-        for (const auto &box : studioBoxes())
-            texts << box.caption + QStringLiteral(": ") + box.text;
-        return texts;
-    }
+    std::vector<platform::MessageBoxRequest> studioBoxes() const { return m_boxes.boxes(); }
+    QStringList studioBoxTexts() const { return m_boxes.texts(); }
     QStringList engineBoxTexts() const
     {
         QStringList texts;
@@ -242,8 +224,7 @@ protected:
     ModelContext context{model};
 
 private:
-    std::mutex m_mutex;
-    std::vector<platform::MessageBoxRequest> m_boxes;
+    hb::studio::test::RecordedBoxes m_boxes;
 };
 
 hb::test::Sandbox *EngineOps::s_sandbox = nullptr;
