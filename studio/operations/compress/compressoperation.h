@@ -54,6 +54,8 @@ public:
 
     // Starts the task; tests replace it.
     std::function<void(Compress::Setup)> startTask;
+    // The tasks this operation started that have not ended yet.
+    int runningTasks() { return m_tasks.running(); }
 
 private:
     OperationSetup m_setup;

@@ -54,17 +54,17 @@ bool ExpandOperation::expand(Neighborhood &model, const QString &typedTarget,
     return true;
 }
 
-void ExpandOperation::startExpand(const common::ExtractJob &job) const
+void ExpandOperation::startExpand(const common::ExtractJob &job)
 {
     if (startTask) {
         startTask(job);
         return;
     }
     const common::EngineValues &e = m_setup.engines;
-    Task::start(
+    m_tasks.keep(Task::start(
         std::make_unique<Expand>(engineRun(e.unzipEngine, e.unzipSettings, m_setup.studioFolder,
                                            QStringLiteral("Orvanta Unzip")),
-                                 job));
+                                 job)));
 }
 
 } // namespace hb::studio

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "studio/operations/enginetasks/operationsetup.h"
+#include "studio/operations/enginetasks/taskkeeper.h"
 #include "studio/operations/expand/expandrequest.h"
 
 #include <functional>
@@ -35,11 +36,14 @@ public:
     const OperationSetup &setup() const { return m_setup; }
     // Starts the task; tests replace it.
     std::function<void(const common::ExtractJob &)> startTask;
+    // The tasks this operation started that have not ended yet.
+    int runningTasks() { return m_tasks.running(); }
 
 private:
-    void startExpand(const common::ExtractJob &job) const;
+    void startExpand(const common::ExtractJob &job);
 
     OperationSetup m_setup;
+    TaskKeeper m_tasks;
 };
 
 } // namespace hb::studio

@@ -13,10 +13,10 @@ void TestCommands::start(Command, StudioContext &context)
         startTask(zipFiles);
         return;
     }
-    Task::start(
+    m_tasks.keep(Task::start(
         std::make_unique<ZipTest>(engineRun(m_setup.engines.testEngine, {}, m_setup.studioFolder,
                                             QStringLiteral("Orvanta Zip Test")),
-                                  zipFiles));
+                                  zipFiles)));
 }
 
 } // namespace hb::studio

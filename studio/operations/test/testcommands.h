@@ -5,6 +5,7 @@
 #pragma once
 
 #include "studio/operations/enginetasks/operationsetup.h"
+#include "studio/operations/enginetasks/taskkeeper.h"
 #include "studio/operations/operation.h"
 
 #include <functional>
@@ -21,9 +22,12 @@ public:
 
     // Starts the task; tests replace it.
     std::function<void(const QStringList &zipFiles)> startTask;
+    // The tasks this command started that have not ended yet.
+    int runningTasks() { return m_tasks.running(); }
 
 private:
     OperationSetup m_setup;
+    TaskKeeper m_tasks;
 };
 
 } // namespace hb::studio

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace hb;
@@ -170,15 +171,17 @@ protected:
         return s;
     }
 
-    // Lets the tasks run to their end and the model settle.
-    void waitTasks()
+    // Lets the tasks run to their end and the model settle; running counts the tasks an
+    // operation started that have not ended (a task registers on its own thread, a moment after
+    // it was started).
+    void waitTasks(const std::function<int()> &running = {})
     {
         QElapsedTimer timer;
         timer.start();
         int quiet = 0;
         while (timer.elapsed() < 120000 && quiet < 5) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            const bool busy = HasActiveTasks() || model.isReading();
+            const bool busy = HasActiveTasks() || model.isReading() || (running && running() > 0);
             quiet = busy ? 0 : quiet + 1;
             QThread::msleep(5);
         }
@@ -201,7 +204,7 @@ protected:
         for (int i = 0; i < 6; ++i)
             if (op.next(&model) != CompressOperation::NextResult::Moved)
                 break;
-        waitTasks();
+        waitTasks([&op] { return op.runningTasks(); });
     }
 
     std::vector<platform::MessageBoxRequest> studioBoxes() const { return m_boxes.boxes(); }
@@ -339,7 +342,7 @@ TEST_F(EngineOps, TwoAddRunsIntoOneZipBothArrive)
         while (op->next(&model) == CompressOperation::NextResult::Moved) {
         }
     }
-    waitTasks();
+    waitTasks([&] { return a.runningTasks() + b.runningTasks(); });
     EXPECT_TRUE(unzipTestPasses(zip));
     const QByteArray listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}).out;
     EXPECT_EQ(listing.count('\n'), 81) << listing.constData();
@@ -391,7 +394,7 @@ TEST_F(EngineOps, ExpandTheChosenItemsOfTwoOpenZips)
     const QString target = path(QStringLiteral("target/new"));
     common::ExtractJob job;
     ASSERT_TRUE(op.expand(model, target, [&](const common::ExtractJob &j) { job = j; }));
-    waitTasks();
+    waitTasks([&op] { return op.runningTasks(); });
     ASSERT_EQ(job.groups.size(), 2);
     EXPECT_EQ(job.groups[0].items,
               (QStringList{QStringLiteral("docs/x.txt"), QStringLiteral("docs/z.txt")}));
@@ -441,7 +444,7 @@ TEST_F(EngineOps, HostileNamesExpandExactlyInsideTheTarget)
     ExpandOperation op(setup());
     const QString target = path(QStringLiteral("hostile-out"));
     ASSERT_TRUE(op.expand(model, target));
-    waitTasks();
+    waitTasks([&op] { return op.runningTasks(); });
 
     // Inside the target only, and exactly the chosen names ("caf" + 0xE9 is shown in CP437).
     EXPECT_EQ(filesBelow(target),
@@ -477,7 +480,7 @@ TEST_F(EngineOps, ExpandAfterTheZipChangedOnDisk)
     ExpandOperation op(setup());
     const QString target = path(QStringLiteral("changed-out"));
     ASSERT_TRUE(op.expand(model, target));
-    waitTasks();
+    waitTasks([&op] { return op.runningTasks(); });
     EXPECT_EQ(filesBelow(target), QStringList{QStringLiteral("docs/keep.txt")});
     EXPECT_EQ(QFileInfo(target + QStringLiteral("/docs/keep.txt")).size(), 31);
     const QStringList boxes = studioBoxTexts();
@@ -526,17 +529,9 @@ TEST_F(EngineOps, TestTwoZipsOneOfThemTruncated)
         }
         const std::vector<platform::MessageBoxRequest> before = studioBoxes();
         TestCommands test(setup());
-        QStringList listed;
-        test.startTask = [&](const QStringList &zips) {
-            listed = zips;
-            Task::start(std::make_unique<ZipTest>(engineRun(engines().testEngine, {},
-                                                            s_sandbox->installFolder(),
-                                                            QStringLiteral("Orvanta Zip Test")),
-                                                  zips));
-        };
+        EXPECT_EQ(m.BuildChosenZipList(), (QStringList{good, bad}));
         test.start(Command::TestSelected, ctx);
-        waitTasks();
-        EXPECT_EQ(listed, (QStringList{good, bad}));
+        waitTasks([&test] { return test.runningTasks(); });
         const std::vector<platform::MessageBoxRequest> after = studioBoxes();
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_EQ(after.back().caption, c.caption);
@@ -568,10 +563,10 @@ TEST_F(EngineOps, AMissingEngineIsNamedInItsBox)
     compressThroughWizard(compress);
     ExpandOperation expand(missing);
     ASSERT_TRUE(expand.expand(model, path(QStringLiteral("out"))));
-    waitTasks();
+    waitTasks([&expand] { return expand.runningTasks(); });
     TestCommands test(missing);
     test.start(Command::TestSelected, context);
-    waitTasks();
+    waitTasks([&test] { return test.runningTasks(); });
 
     EXPECT_EQ(
         studioBoxTexts(),
