@@ -16,8 +16,11 @@
 //                   most 0.3 s more.
 // Best of --repeat runs (default 3); every extraction goes into an empty folder. The engines run
 // from the build's installation folder with settings files of the bench's own (log mode, so no
-// window waits for anyone); the zip files are made once with Python and kept in the work folder.
-// Exits 0 when every figure is within its bound.
+// window waits for anyone), on the offscreen platform unless QT_QPA_PLATFORM names another; the zip
+// files are made once with Python and kept in the work folder. Every run is checked (the files it
+// extracted, zipcmd's exit code, the new zip opened, no box from either side): a run that failed
+// is reported as such and never counted as within its bound. Exits 0 when every run did its work
+// and every figure is within its bound.
 #include "common/enginerun.h"
 #include "common/settingsfile.h"
 #include "platform/messagebox.h"
@@ -138,12 +141,25 @@ int main(int argc, char **argv)
         workFolder = temporary.path();
     QDir().mkpath(workFolder);
     const QString work = QDir(workFolder).absolutePath() + u'/';
+    // The engines are window programs; without a display they run offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engines' boxes, if any, go to a log instead of waiting for a click.
-    qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(work + QStringLiteral("boxes.log")));
-    platform::setMessageBoxHandler([](const platform::MessageBoxRequest &box) {
+    const QString engineBoxes = work + QStringLiteral("boxes.log");
+    QFile::remove(engineBoxes);
+    qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(engineBoxes));
+    // Any box, from the Studio's side or an engine's, means a run did not do its work.
+    int studioBoxes = 0;
+    platform::setMessageBoxHandler([&studioBoxes](const platform::MessageBoxRequest &box) {
+        ++studioBoxes;
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(box.caption), qPrintable(box.text));
         return platform::MessageBoxAnswer{};
     });
+    bool worked = true;
+    auto failed = [&worked](const char *what) {
+        worked = false;
+        std::fprintf(stderr, "FAILED: %s\n", what);
+    };
 
     const QString big = work + QStringLiteral("big100k.zip");
     const QString tree = work + QStringLiteral("tree");
@@ -180,6 +196,7 @@ int main(int argc, char **argv)
     const QString out = work + QStringLiteral("out");
     // zipcmd alone.
     double zipcmd = 1e9;
+    qsizetype zipcmdFiles = 0;
     for (int r = 0; r < repeat; ++r) {
         removeTree(out);
         QElapsedTimer t;
@@ -190,7 +207,12 @@ int main(int argc, char **argv)
                  QStringLiteral("--lpszFileSpec=*.*"), QStringLiteral("--lpszDestination=") + out});
         p.waitForFinished(-1);
         zipcmd = std::min(zipcmd, seconds(t));
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            failed("zipcmd hbunzip did not end with exit code 0");
+        zipcmdFiles = QDir(out).count() - 2;
     }
+    if (zipcmdFiles != 100000)
+        failed("zipcmd did not extract 100,000 files");
 
     Neighborhood model;
     model.setReaderLibraryFolders({kRoot});
@@ -205,7 +227,8 @@ int main(int argc, char **argv)
     ZipRecord *zip = model.FindZip(big);
     ExpandOperation expand(setup);
 
-    auto timeExpand = [&](qint64 *peakKb) {
+    // The best time of the runs; each run must leave `files` files.
+    auto timeExpand = [&](qint64 *peakKb, qsizetype files) {
         double best = 1e9;
         for (int r = 0; r < repeat; ++r) {
             removeTree(out);
@@ -217,13 +240,15 @@ int main(int argc, char **argv)
             waitForTasks(expand, &model);
             best = std::min(best, seconds(t));
             *peakKb = std::max(*peakKb, statusKb("VmHWM:") - before);
+            if (QDir(out).count() - 2 != files)
+                failed("an expansion did not leave the files it was asked for");
         }
         return best;
     };
 
     qint64 peakKb = 0;
     model.chooseGroup(model.myZipFiles(), true);
-    const double all = timeExpand(&peakKb);
+    const double all = timeExpand(&peakKb, 100000);
     const qsizetype allFiles = QDir(out).count() - 2;
 
     model.toggleEntries(zip->ZipNode, {50000});
@@ -237,7 +262,7 @@ int main(int argc, char **argv)
         listMs = std::min(listMs, double(t.nsecsElapsed()) / 1e6);
         lines = groups.empty() ? 0 : groups.front().items.size();
     }
-    const double toggled = timeExpand(&peakKb);
+    const double toggled = timeExpand(&peakKb, 99999);
     const qsizetype toggledFiles = QDir(out).count() - 2;
 
     // Compress: hbpacker alone on the job, then the same from the wizard's last "Next".
@@ -253,7 +278,7 @@ int main(int argc, char **argv)
             engineRun(setup.engines.zipEngine, setup.engines.zipSettings, studioFolder, {}), job);
         engine = std::min(engine, seconds(t));
         if (!o.succeeded())
-            std::fprintf(stderr, "hbpacker: exit %d\n", o.exitCode);
+            failed("hbpacker alone did not succeed");
 
         const QString made = work + QStringLiteral("studio.zip");
         if (ZipRecord *old = model.FindZip(made))
@@ -271,9 +296,13 @@ int main(int argc, char **argv)
         waitForTasks(compress, &model);
         studio = std::min(studio, seconds(t));
         if (!model.FindZip(made))
-            std::fprintf(stderr, "the new zip was not opened\n");
+            failed("the new zip was not opened");
     }
 
+    if (studioBoxes > 0)
+        failed("the Studio's side showed a box");
+    if (QFile::exists(engineBoxes))
+        failed("an engine showed a box (see boxes.log)");
     const bool allOk = all <= 1.3 * zipcmd;
     const bool toggledOk = toggled <= 1.5 * zipcmd;
     const bool listOk = listMs < 100;
@@ -297,5 +326,9 @@ int main(int argc, char **argv)
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         std::printf("load average: %s", load.readAll().constData());
+    if (!worked) {
+        std::printf("SOME RUNS FAILED (see above): the figures do not count\n");
+        return 2;
+    }
     return allOk && toggledOk && listOk && memoryOk && compressOk ? 0 : 1;
 }
