@@ -579,3 +579,65 @@ TEST_F(EngineOps, AMissingEngineIsNamedInItsBox)
     EXPECT_EQ(QDir(s_sandbox->installFolder()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files),
               QStringList());
 }
+
+// An engine stopped by a signal (here it kills itself before it reads its list): the zip and the
+// tree stay as they were, nothing is opened, nothing lands in the target, and one box per task
+// names the signal under the task's own caption.
+TEST_F(EngineOps, AnEngineStoppedByASignalChangesNothingAndIsNamed)
+{
+    const QString killed = path(QStringLiteral("killed-engine.sh"));
+    ASSERT_TRUE(writeFile(killed, "#!/bin/sh\nkill -KILL $$\n"));
+    ASSERT_TRUE(
+        QFile::setPermissions(killed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString zip = path(QStringLiteral("kept.zip"));
+    ASSERT_TRUE(makeZip(zip, {{QStringLiteral("a.txt"), 100}, {QStringLiteral("b.txt"), 200}}));
+    QFile original(zip);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    ASSERT_TRUE(openNow(zip));
+    model.select(model.FindZip(zip)->ZipNode);
+    const QString source = path(QStringLiteral("new.txt"));
+    ASSERT_TRUE(writeFile(source, "new\n"));
+    OperationSetup stopped = setup();
+    stopped.engines.zipEngine = killed;
+    stopped.engines.unzipEngine = killed;
+    stopped.engines.testEngine = killed;
+
+    CompressOperation add(stopped);
+    ASSERT_TRUE(add.chooseSelectedZip(model));
+    add.wizard().setLists({}, {}, {source});
+    compressThroughWizard(add);
+    CompressOperation create(stopped);
+    create.wizard().setTarget({path(QStringLiteral("never-made.zip")), true, 0});
+    create.wizard().setLists({}, {}, {source});
+    compressThroughWizard(create);
+    // Chosen after the Add run: its follow-up read the zip again.
+    model.toggleEntries(model.FindZip(zip)->ZipNode, {0});
+    ExpandOperation expand(stopped);
+    const QString target = path(QStringLiteral("stopped-out"));
+    ASSERT_TRUE(expand.expand(model, target));
+    waitTasks([&expand] { return expand.runningTasks(); });
+    TestCommands test(stopped);
+    test.start(Command::TestSelected, context);
+    waitTasks([&test] { return test.runningTasks(); });
+
+    QFile after(zip);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    ASSERT_NE(model.FindZip(zip), nullptr);
+    EXPECT_EQ(model.FindZip(zip)->EntryCount, 2);
+    EXPECT_EQ(model.FindZip(path(QStringLiteral("never-made.zip"))), nullptr);
+    EXPECT_EQ(filesBelow(target), QStringList());
+    const QStringList boxes = studioBoxTexts();
+    ASSERT_EQ(boxes.size(), 4) << boxes.join(u'\n').toStdString();
+    const QStringList captions{QStringLiteral("Orvanta Zip: Compressing into \"") + zip,
+                               QStringLiteral("Orvanta Zip: Compressing into \"") +
+                                   path(QStringLiteral("never-made.zip")),
+                               QStringLiteral("Orvanta Unzip: Decompressing the chosen files"),
+                               QStringLiteral("ZIP TEST Error: The test engine was stopped")};
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(boxes[i].startsWith(captions[i])) << boxes[i].toStdString();
+        EXPECT_TRUE(boxes[i].contains(QStringLiteral("signal 9"))) << boxes[i].toStdString();
+    }
+}
