@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
@@ -55,9 +56,18 @@ ShellFolderTree::ShellFolderTree(QWidget *parent)
     header()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows arrive after their folder was read, and rows above the path push it down: each
+    // change brings it into view again, until the user scrolls or selects another row.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, &ShellFolderTree::reveal);
+    connect(m_model, &QFileSystemModel::rowsInserted, this, &ShellFolderTree::reveal);
+    connect(m_model, &QFileSystemModel::layoutChanged, this, &ShellFolderTree::reveal);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { m_revealing.clear(); });
     selectPath(QDir::homePath());
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
+                if (!m_revealing.isEmpty() && current != m_model->index(m_revealing))
+                    m_revealing.clear(); // another row was chosen: stop following the path
                 if (current.isValid())
                     Q_EMIT pathSelected(m_model->filePath(current));
             });
@@ -75,8 +85,18 @@ void ShellFolderTree::selectPath(const QString &path)
     const QModelIndex index = m_model->index(path);
     if (!index.isValid())
         return;
+    m_revealing = path;
     setCurrentIndex(index);
     scrollTo(index);
+}
+
+void ShellFolderTree::reveal()
+{
+    if (m_revealing.isEmpty())
+        return;
+    const QModelIndex index = m_model->index(m_revealing);
+    if (index.isValid() && index == currentIndex())
+        scrollTo(index); // expands the parents read so far
 }
 
 void ShellFolderTree::refresh()

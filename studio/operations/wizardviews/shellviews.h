@@ -24,6 +24,9 @@ public:
     QFileSystemModel *fileModel() const { return m_model; }
     // The selected folder's path (without a trailing "/" except for "/"); empty when none.
     QString selectedPath() const;
+    // Selects the folder and shows it, also when its parents are read only later (the model reads
+    // folders in the background; each change of the rows brings it into view again until the
+    // user scrolls or another row is selected).
     void selectPath(const QString &path);
     // "Refresh": the selection cleared and the folders read again.
     void refresh();
@@ -32,7 +35,10 @@ Q_SIGNALS:
     void pathSelected(const QString &path);
 
 private:
+    void reveal();
+
     QFileSystemModel *m_model;
+    QString m_revealing; // the path selectPath() keeps in view while its parents are read
 };
 
 class ShellFileList : public QStackedWidget
