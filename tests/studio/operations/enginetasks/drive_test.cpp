@@ -2,7 +2,8 @@
 // The check the README shows, as a test: studiodrive runs the Studio of a copied installation as a
 // process, creates a zip from a folder through the compress wizard's controls, expands it into a
 // new folder through the expand wizard, tests it; the zip passes unzip -t, the new folder equals
-// the source (diff -r), and the only box is "Chosen files tested.".
+// the source (diff -r), and the only box is "Chosen files tested.". Then a target the user may
+// not write, through the same wizard.
 #include "tests/support/testinstall.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hb;
 
@@ -82,4 +86,62 @@ TEST(StudioDriveZipOperations, CreateExpandAndTestThroughTheWizards)
     EXPECT_EQ(last.readAll(), QFile::encodeName(out) + "\r\n");
     EXPECT_EQ(QDir(sandbox.installFolder()).entryList({QStringLiteral("hbs*.tmp")}, QDir::Files),
               QStringList());
+}
+
+// A target the user may not write: an existing read-only folder gets the engine's own box and
+// stays empty (no half-written file); a new folder below it cannot be made, so the wizard refuses
+// it with its message and no engine starts. Root writes whatever the modes say, so as root the
+// Studio runs as an unprivileged user who owns the sandbox.
+TEST(StudioDriveZipOperations, AReadOnlyTargetGetsABoxAndNoFile)
+{
+    test::Sandbox sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString zip = sandbox.root() + QStringLiteral("data.zip");
+    const QString staging = sandbox.root() + QStringLiteral("staging");
+    ASSERT_TRUE(writeFile(staging + QStringLiteral("/a.txt"), QByteArray(5000, 'a')));
+    ASSERT_TRUE(writeFile(staging + QStringLiteral("/docs/b.txt"), "bee\n"));
+    QProcess zipper;
+    zipper.setWorkingDirectory(staging);
+    zipper.start(QStringLiteral("zip"), {QStringLiteral("-qr"), zip, QStringLiteral(".")});
+    ASSERT_TRUE(zipper.waitForFinished(60000) && zipper.exitCode() == 0);
+    const QString readOnly = sandbox.root() + QStringLiteral("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+
+    QStringList words = test::runAsUnprivileged(sandbox);
+    words << QStringLiteral(HB_STUDIODRIVE);
+    const QString program = words.takeFirst();
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const QString boxes = sandbox.root() + QStringLiteral("boxes.log");
+    const test::ProgramRun run = test::runProgram(
+        sandbox, program,
+        words +
+            QStringList{
+                QStringLiteral("--folder"), sandbox.installFolder(), QStringLiteral("open ") + zip,
+                QStringLiteral("choose ") + zip, QStringLiteral("command aUnzipSelected"),
+                QStringLiteral("set TeWizard/etFolder ") + readOnly,
+                QStringLiteral("click TeWizard/ToolbarButton971"), QStringLiteral("wait-tasks"),
+                QStringLiteral("set TeWizard/etFolder ") + readOnly + QStringLiteral("/new"),
+                QStringLiteral("click TeWizard/ToolbarButton971"), QStringLiteral("wait-tasks")},
+        {QStringLiteral("HB_MESSAGEBOX_LOG=") + boxes}, {}, 180000);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+    if (run.exitCode != 0 && ::geteuid() == 0 && !QFile::exists(boxes))
+        GTEST_SKIP() << "the Studio could not run as an unprivileged user: " << run.err.constData();
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    const QList<QVariantMap> shown = test::readMessageBoxLog(boxes);
+    ASSERT_EQ(shown.size(), 2) << run.err.constData();
+    // The engine's box names the file it could not make; the wizard's names the folder.
+    EXPECT_EQ(shown[0].value(QStringLiteral("caption")).toString(),
+              QStringLiteral("Orvanta Unzip"));
+    EXPECT_TRUE(shown[0].value(QStringLiteral("text")).toString().contains(readOnly))
+        << shown[0].value(QStringLiteral("text")).toString().toStdString();
+    EXPECT_EQ(shown[1].value(QStringLiteral("caption")).toString(), QStringLiteral("UNZIP Error"));
+    EXPECT_TRUE(
+        shown[1]
+            .value(QStringLiteral("text"))
+            .toString()
+            .contains(QStringLiteral("\"") + readOnly + QStringLiteral("/new\" cannot be created")))
+        << shown[1].value(QStringLiteral("text")).toString().toStdString();
 }
