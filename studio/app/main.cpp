@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     splash->show();
     splash->repaint();
 
-    Studio studio({folder, arguments, {}, true});
+    Studio studio({folder, arguments, {}, true, {}});
     studio.attach(server.get());
     studio.create([&splash] { splash->step(); });
     splash.reset();

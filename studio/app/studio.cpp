@@ -12,10 +12,15 @@
 #include "studio/app/studiocommands.h"
 #include "studio/app/studiomenus.h"
 #include "studio/core/handofffile.h"
+#include "studio/core/contentsview.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/shellopen.h"
+#include "studio/core/startvalues.h"
 #include "studio/core/taskregistry.h"
 #include "studio/core/taskswindow.h"
+#include "studio/operations/compress/compresscommands.h"
+#include "studio/operations/expand/expandcommands.h"
+#include "studio/operations/test/testcommands.h"
 #include "studio/search/favoritesscan.h"
 
 #include <QAction>
@@ -32,7 +37,8 @@ const QString kFind = QStringLiteral("$FIND$");
 Studio::Studio(Setup setup)
     : m_folder(setup.studioFolder.isEmpty() ? platform::ownFolder() : setup.studioFolder),
       m_arguments(std::move(setup.arguments)),
-      m_libraryFolders(std::move(setup.unzipLibraryFolders)), m_register(setup.registerShell)
+      m_libraryFolders(std::move(setup.unzipLibraryFolders)), m_register(setup.registerShell),
+      m_engineInstallation(setup.engineInstallation.isEmpty() ? m_folder : setup.engineInstallation)
 {
     openTarget = [](const QString &target, const QString &folder) {
         return shellOpen(target, folder);
@@ -102,12 +108,32 @@ void Studio::createMainWindow()
         [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
     m_main->onFindRequestServed = [this] { endFindWait(); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
+    addEngineOperations();
     m_main->updateCommandStates();
     connectCommands();
 
     m_options.load(m_folder);
     applyTreeText();
     applyStepSavers();
+}
+
+void Studio::addEngineOperations()
+{
+    OperationSetup setup;
+    setup.studioFolder = m_folder;
+    setup.engines = withOwnEngines(engineValues(), m_engineInstallation);
+    setup.steps = [this] { return m_options.steps; };
+    TMain *main = m_main.get();
+    setup.sortKey = [main] { return main->contents()->sortKey(); };
+    setup.viewStyle = [main] { return main->contents()->viewStyle(); };
+    auto compress = std::make_unique<CompressCommands>(setup);
+    CompressCommands *compressing = compress.get();
+    m_main->onCompressDrop = [compressing, main](const CompressDrop &drop) {
+        compressing->takeDrop(drop, *main);
+    };
+    m_main->router().add(std::move(compress));
+    m_main->router().add(std::make_unique<ExpandCommands>(setup));
+    m_main->router().add(std::make_unique<TestCommands>(setup));
 }
 
 void Studio::connectCommands()

@@ -38,6 +38,9 @@ public:
         QStringList arguments;           // the command line after the program name
         QStringList unzipLibraryFolders; // default: the program's folder
         bool registerShell = true;       // the registration at start (tests may skip it)
+        // The installation whose engines stand in for engine values the registry lacks (a
+        // Studio started before any registration); default: the Studio's folder.
+        QString engineInstallation;
     };
     explicit Studio(Setup setup);
     ~Studio() override;
@@ -94,6 +97,7 @@ Q_SIGNALS:
 private:
     void createMainWindow();
     void connectCommands();
+    void addEngineOperations();
     void serveHandOff();
     void runOpenQueue();
     void showFindWaitModal();
@@ -103,6 +107,7 @@ private:
     QStringList m_arguments;
     QStringList m_libraryFolders;
     bool m_register = true;
+    QString m_engineInstallation;
     common::RegistrationResult m_registration;
     StudioOptions m_options;
 

@@ -50,29 +50,35 @@ QStringList buildChosenZipList(const std::vector<ZipRecord *> &records)
     return list;
 }
 
-QStringList buildExpandList(const std::vector<ZipRecord *> &records, const QString &destination)
+std::vector<ExpandGroupLines> buildExpandGroups(const std::vector<ZipRecord *> &records)
 {
-    QStringList list;
+    std::vector<ExpandGroupLines> groups;
     for (const ZipRecord *zip : records) {
-        list << QStringLiteral("$") << zip->Path << destination;
-        const qsizetype head = list.size();
+        ExpandGroupLines group{zip->Path, {}};
         for (const auto &folder : zip->Folders) {
             if (!folder->hasFiles())
                 continue;
             const QString prefix = listFolder(folder->Path);
             if (zip->ChosenFolders.contains(folder->Path) && folder->Toggles.isEmpty()) {
-                list << prefix + QStringLiteral("*.*");
+                group.items << prefix + QStringLiteral("*.*");
                 continue;
             }
             for (int i : chosenEntries(*zip, *folder))
-                list << prefix + folder->nameView(i);
+                group.items << prefix + folder->nameView(i);
         }
-        if (list.size() == head)
-            list.resize(head - 3);
+        if (!group.items.isEmpty())
+            groups.push_back(std::move(group));
     }
-    if (!list.isEmpty())
-        list.removeFirst();
-    list << QStringLiteral("$");
+    return groups;
+}
+
+QStringList buildExpandList(const std::vector<ZipRecord *> &records, const QString &destination)
+{
+    QStringList list;
+    for (const ExpandGroupLines &group : buildExpandGroups(records))
+        list << group.zipPath << destination << group.items << QStringLiteral("$");
+    if (list.isEmpty())
+        list << QStringLiteral("$");
     return list;
 }
 

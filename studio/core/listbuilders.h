@@ -17,6 +17,14 @@ namespace hb::studio {
 QStringList buildChosenZipList(const std::vector<ZipRecord *> &records);
 // "$", zip, destination, items ... with the first "$" moved to the end.
 QStringList buildExpandList(const std::vector<ZipRecord *> &records, const QString &destination);
+// The expand list as values: every open zip file that yields at least one item line, with its
+// item lines (folder + name, or folder + "*.*"), in opening order. buildExpandList writes these.
+struct ExpandGroupLines
+{
+    QString zipPath;
+    QStringList items;
+};
+std::vector<ExpandGroupLines> buildExpandGroups(const std::vector<ZipRecord *> &records);
 // "\|/", zip, then one line of quoted entry paths per folder with chosen files.
 QStringList buildEraseList(const std::vector<ZipRecord *> &records);
 // The zip file of exactly zipPath: its path, the destination, "folder*.*" per folder with files,

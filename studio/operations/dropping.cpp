@@ -8,17 +8,14 @@
 
 namespace hb::studio {
 
-namespace {
-
-// The save dialog of a new zip file; empty when cancelled or when its folder does not exist.
-QString askNewZipName(StudioContext &context)
+QString askNewZipName(QObject *parent)
 {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::SaveFile;
     request.caption = QStringLiteral("Save New Zip Archive As:");
     request.filters = {QStringLiteral("Zip Files (*.zip *.ZIP)")};
     request.defaultSuffix = QStringLiteral("zip");
-    request.parent = context.dialogParent();
+    request.parent = parent;
     const platform::FileDialogAnswer answer = platform::showFileDialog(request);
     if (!answer.accepted || answer.path().isEmpty())
         return {};
@@ -28,8 +25,6 @@ QString askNewZipName(StudioContext &context)
         return {};
     return name;
 }
-
-} // namespace
 
 void Dropping::dropOnTree(const QStringList &paths, StudioContext &context)
 {
@@ -53,7 +48,7 @@ void Dropping::dropOnList(const QStringList &paths, StudioContext &context)
             {MsgButton::Yes, MsgButton::No});
         if (answer != MsgButton::Yes)
             return;
-        const QString name = askNewZipName(context);
+        const QString name = askNewZipName(context.dialogParent());
         if (name.isEmpty())
             return;
         drop.target = name;

@@ -12,6 +12,10 @@
 
 namespace hb::studio {
 
+// The save dialog "Save New Zip Archive As:" (through the platform's file-dialog function); the
+// chosen path, or empty when it was cancelled or names a folder that does not exist.
+QString askNewZipName(QObject *parent);
+
 class Dropping
 {
 public:

@@ -2,6 +2,7 @@
 #include "tests/support/testinstall.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,13 +11,15 @@
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace hb::test {
 
 namespace {
-const char *const kVariables[] = {"HOME",           "TMPDIR",          "XDG_CONFIG_HOME",
-                                  "XDG_DATA_HOME",  "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR",
-                                  "XDG_TEMPLATES_DIR", "QT_QPA_PLATFORM", "LC_ALL"};
+const char *const kVariables[] = {
+    "HOME",           "TMPDIR",          "XDG_CONFIG_HOME",   "XDG_DATA_HOME",
+    "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_TEMPLATES_DIR", "QT_QPA_PLATFORM",
+    "LC_ALL"};
 }
 
 struct Sandbox::Data
@@ -51,9 +54,9 @@ Sandbox::Sandbox(bool withInstallation) : d(std::make_unique<Data>())
         QString source = buildInstallationFolder();
         source.chop(1);
         // A real copy: links are resolved so programs find their own folder here.
-        const int rc = QProcess::execute(QStringLiteral("cp"),
-                                         {QStringLiteral("-RL"), QStringLiteral("--preserve=mode"),
-                                          source, d->install});
+        const int rc = QProcess::execute(
+            QStringLiteral("cp"),
+            {QStringLiteral("-RL"), QStringLiteral("--preserve=mode"), source, d->install});
         d->valid = rc == 0 && QFile::exists(d->install);
     }
 }
@@ -70,15 +73,30 @@ Sandbox::~Sandbox()
     }
     // Make read-only leftovers removable.
     if (d->valid)
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"),
-                                                   d->dir.path()});
+        QProcess::execute(QStringLiteral("chmod"),
+                          {QStringLiteral("-R"), QStringLiteral("u+rwX"), d->dir.path()});
 }
 
-bool Sandbox::isValid() const { return d->valid; }
-QString Sandbox::root() const { return d->root; }
-QString Sandbox::home() const { return d->root + QStringLiteral("home"); }
-QString Sandbox::tempFolder() const { return d->root + QStringLiteral("tmp"); }
-QString Sandbox::installFolder() const { return d->install; }
+bool Sandbox::isValid() const
+{
+    return d->valid;
+}
+QString Sandbox::root() const
+{
+    return d->root;
+}
+QString Sandbox::home() const
+{
+    return d->root + QStringLiteral("home");
+}
+QString Sandbox::tempFolder() const
+{
+    return d->root + QStringLiteral("tmp");
+}
+QString Sandbox::installFolder() const
+{
+    return d->install;
+}
 QString Sandbox::engineFolder() const
 {
     return d->install.isEmpty() ? QString() : d->install + QStringLiteral("ExecutableEngine/");
@@ -106,9 +124,9 @@ void Sandbox::applyToThisProcess()
     const QProcessEnvironment env = environment();
     for (const char *name : kVariables) {
         if (!d->applied)
-            d->saved[QByteArray(name)] =
-                qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                : std::nullopt;
+            d->saved[QByteArray(name)] = qEnvironmentVariableIsSet(name)
+                                             ? std::optional<QByteArray>(qgetenv(name))
+                                             : std::nullopt;
         qputenv(name, env.value(QLatin1String(name)).toLocal8Bit());
     }
     d->applied = true;
@@ -144,6 +162,20 @@ ProgramRun runProgram(const Sandbox &sandbox, const QString &program, const QStr
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+QStringList runAsUnprivileged(const Sandbox &sandbox)
+{
+    if (::geteuid() != 0)
+        return {};
+    QDirIterator it(sandbox.root(),
+                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    ::lchown(QFile::encodeName(sandbox.root()).constData(), 65534, 65534);
+    while (it.hasNext())
+        ::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534);
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
 }
 
 QList<QVariantMap> readMessageBoxLog(const QString &path)

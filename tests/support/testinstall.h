@@ -28,7 +28,7 @@ public:
     ~Sandbox();
 
     bool isValid() const;
-    QString root() const;          // ends with "/"
+    QString root() const; // ends with "/"
     QString home() const;
     QString tempFolder() const;
     QString installFolder() const; // the copy, ending with "/"; empty without one
@@ -60,6 +60,12 @@ struct ProgramRun
 ProgramRun runProgram(const Sandbox &sandbox, const QString &program, const QStringList &arguments,
                       const QStringList &extraEnvironment = {}, const QString &workingFolder = {},
                       int timeoutMs = 60000);
+
+// For tests of what a user may not write. Root writes whatever the modes say, so as root the
+// sandbox (and all in it) is given to the unprivileged user 65534 and the words that run a program
+// as that user are returned ("setpriv" and its options; the program follows them). Otherwise
+// nothing changes and the list is empty.
+QStringList runAsUnprivileged(const Sandbox &sandbox);
 
 // Reads a message-box log written by a program (one JSON object a line).
 QList<QVariantMap> readMessageBoxLog(const QString &path);

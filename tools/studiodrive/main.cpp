@@ -78,6 +78,9 @@ int main(int argc, char **argv)
     // The libraries of the folder when it holds them, else the build's.
     setup.unzipLibraryFolders = {folder, QStringLiteral(HB_ROOT_DIR) + u'/'};
     setup.registerShell = false;
+    // The engines of the folder when it holds them, else the build's.
+    if (!platform::fileStatus(folder + QStringLiteral("ExecutableEngine")).directory)
+        setup.engineInstallation = QStringLiteral(HB_ROOT_DIR) + u'/';
     Studio studio(setup);
     studio.create();
     studio.showMainWindow();

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -264,10 +265,14 @@ QString StudioDriver::set(const QString &path, const QString &text)
         return {};
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(control)) {
-        auto *files = qobject_cast<QFileSystemModel *>(view->model());
+        // The view shows the file system directly, or through a sorting proxy.
+        auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
+        auto *files =
+            qobject_cast<QFileSystemModel *>(proxy ? proxy->sourceModel() : view->model());
         if (!files)
             return QStringLiteral("not a folder tree or file list");
-        const QModelIndex index = files->index(text);
+        const QModelIndex source = files->index(text);
+        const QModelIndex index = proxy ? proxy->mapFromSource(source) : source;
         if (!index.isValid())
             return QStringLiteral("no such path ") + text;
         view->setCurrentIndex(index);

@@ -12,7 +12,8 @@
 //   command ACTIONNAME             trigger an action by its object name (aCreateNewFile ...); a
 //                                  greyed action is an error
 //   set WINDOW/CONTROL TEXT        an edit's text, a check box's TRUE/FALSE, a combo box's text, a
-//                                  folder tree's or file list's selected path
+//                                  folder tree's or file list's selected path (a file list
+//                                  behind a sorting proxy too)
 //   click WINDOW/CONTROL           click a button
 //   activate ZIP ENTRY             activate the entry's row, as a double click does
 //   kill-task NAME                 end the oldest task of that name, as the task list does

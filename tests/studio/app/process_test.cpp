@@ -9,7 +9,6 @@
 #include "tests/support/testinstall.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -305,19 +304,9 @@ TEST_F(StudioProcess, WithoutWriteAccessToTheRegistryNothingIsWrittenAndTheStudi
 {
     const QString registry = m_sandbox.root() + QStringLiteral("config/Orvanta/registry");
     ASSERT_TRUE(QDir().mkpath(registry));
-    QStringList wrapper;
-    if (::geteuid() == 0) {
-        // Root writes whatever the modes say: the Studio runs as an unprivileged user, who owns
-        // the sandbox but not the registry folder's write bit.
-        QDirIterator it(m_sandbox.root(),
-                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                        QDirIterator::Subdirectories);
-        ::lchown(QFile::encodeName(m_sandbox.root()).constData(), 65534, 65534);
-        while (it.hasNext())
-            ::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534);
-        wrapper = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                   QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
-    }
+    // As root, the Studio runs as an unprivileged user, who owns the sandbox but not the
+    // registry folder's write bit.
+    const QStringList wrapper = test::runAsUnprivileged(m_sandbox);
     ::chmod(QFile::encodeName(registry).constData(), 0555);
     RunningStudio studio(m_sandbox, {}, wrapper);
     const bool shown = studio.waitFor(QStringLiteral("main window shown"));
