@@ -108,9 +108,13 @@ endfunction()
 
 # hb_fully_static(target): the program is linked as a static PIE (C and C++ libraries, mbedTLS's
 # crypto through hbcore, and whatever static archives the target names), so it runs on any x86-64
-# Linux without this system or a particular C library installed.
+# Linux without this system or a particular C library installed. Sanitizer builds, whose run-time
+# libraries are shared, link it the ordinary way with the same static archives.
 function(hb_fully_static target)
-  set_target_properties(${target} PROPERTIES HB_STATIC_MBEDCRYPTO ON POSITION_INDEPENDENT_CODE ON
+  set_target_properties(${target} PROPERTIES HB_STATIC_MBEDCRYPTO ON HB_FULLY_STATIC ON
+    POSITION_INDEPENDENT_CODE ON
     BUILD_RPATH "" INSTALL_RPATH "" SKIP_BUILD_RPATH ON)
-  target_link_options(${target} PRIVATE -static-pie)
+  if(NOT HB_SANITIZE)
+    target_link_options(${target} PRIVATE -static-pie)
+  endif()
 endfunction()
