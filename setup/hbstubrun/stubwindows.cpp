@@ -39,8 +39,8 @@ struct WindowFinder::Data
             return false;
         }
         static const char name[] = "_NET_CLIENT_LIST";
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
         clientList = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return true;
@@ -92,7 +92,8 @@ struct WindowFinder::Data
         if (clientList == XCB_ATOM_NONE)
             return false;
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1u << 20),
+            connection,
+            xcb_get_property(connection, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1u << 20),
             nullptr);
         if (!reply)
             return false;

@@ -14,6 +14,7 @@
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
 #include "studio/core/startvalues.h"
+#include "studio/packaging/sfx/sfxoperation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -69,8 +70,7 @@ int main(int argc, char **argv)
     const QString first = arguments.value(0);
 
     if (first == u"$EXE$")
-        return wizardMode(QStringLiteral("Harbel EXE Maker"),
-                          QStringLiteral("The self-extracting package wizard"));
+        return sfx::runExeMaker(folder, arguments.mid(1));
     if (first == u"$REPAIR$")
         return wizardMode(QStringLiteral("Harbel Repair"), QStringLiteral("The repair wizard"));
 

@@ -16,6 +16,7 @@
 #include "studio/core/shellopen.h"
 #include "studio/core/taskregistry.h"
 #include "studio/core/taskswindow.h"
+#include "studio/packaging/sfx/sfxoperation.h"
 #include "studio/search/favoritesscan.h"
 
 #include <QAction>
@@ -102,6 +103,7 @@ void Studio::createMainWindow()
         [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
     m_main->onFindRequestServed = [this] { endFindWait(); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
+    m_main->router().add(std::make_unique<sfx::SelfExtractingOperation>(m_folder));
     m_main->updateCommandStates();
     connectCommands();
 

@@ -33,8 +33,8 @@ enum Tag : uint16_t {
     TagSignature = 30
 };
 
-constexpr size_t kHeaderSize = 12;   // magic + u32 size
-constexpr size_t kRecordHeader = 6;  // u16 tag + u32 length
+constexpr size_t kHeaderSize = 12;  // magic + u32 size
+constexpr size_t kRecordHeader = 6; // u16 tag + u32 length
 
 void putRecord(std::string &out, uint16_t tag, const std::string &value)
 {
@@ -129,17 +129,39 @@ bool decodeBlock(const unsigned char *data, size_t size, PackageBlock *out, uint
                 return false;
             out->kind = PackageKind(flag);
             break;
-        case TagInfo: out->info = value; break;
-        case TagSetupText: out->setupText = value; break;
-        case TagLogo: out->logo = value; break;
-        case TagPicture: out->picture = value; break;
-        case TagModes: out->unixModes = flag != 0; break;
-        case TagSetupProgram: out->setupProgram = value; break;
-        case TagSetupArgument: out->setupArgument = value; break;
-        case TagPrivateFolder: out->privateFolder = flag != 0; break;
-        case TagSoftware: out->software = value; break;
-        case TagUrl: out->url = value; break;
-        case TagCertificate: out->certificates.push_back(value); break;
+        case TagInfo:
+            out->info = value;
+            break;
+        case TagSetupText:
+            out->setupText = value;
+            break;
+        case TagLogo:
+            out->logo = value;
+            break;
+        case TagPicture:
+            out->picture = value;
+            break;
+        case TagModes:
+            out->unixModes = flag != 0;
+            break;
+        case TagSetupProgram:
+            out->setupProgram = value;
+            break;
+        case TagSetupArgument:
+            out->setupArgument = value;
+            break;
+        case TagPrivateFolder:
+            out->privateFolder = flag != 0;
+            break;
+        case TagSoftware:
+            out->software = value;
+            break;
+        case TagUrl:
+            out->url = value;
+            break;
+        case TagCertificate:
+            out->certificates.push_back(value);
+            break;
         case TagSignature: {
             // The slot is the block's last record.
             if (length != kSignatureSlotSize || pos + length != total)
@@ -152,7 +174,8 @@ bool decodeBlock(const unsigned char *data, size_t size, PackageBlock *out, uint
             *slotOffset = pos;
             break;
         }
-        default: break; // a later layout's record
+        default:
+            break; // a later layout's record
         }
         pos += length;
     }

@@ -19,12 +19,12 @@ constexpr size_t kDigestSize = 64; // SHA-512
 struct PackageBlock
 {
     PackageKind kind = PackageKind::Standard;
-    std::string info;          // shown before extracting
+    std::string info; // shown before extracting
     std::string setupText;
-    std::string logo;          // file bytes
-    std::string picture;       // file bytes
+    std::string logo;    // file bytes
+    std::string picture; // file bytes
     bool unixModes = false;
-    std::string setupProgram;  // relative to the unpacked files; empty: none
+    std::string setupProgram; // relative to the unpacked files; empty: none
     std::string setupArgument;
     bool privateFolder = false;
     std::string software;

@@ -22,10 +22,14 @@ namespace {
 const char *iconName(Icon icon)
 {
     switch (icon) {
-    case Icon::Information: return "information";
-    case Icon::Warning: return "warning";
-    case Icon::Error: return "error";
-    case Icon::Question: return "question";
+    case Icon::Information:
+        return "information";
+    case Icon::Warning:
+        return "warning";
+    case Icon::Error:
+        return "error";
+    case Icon::Question:
+        return "question";
     }
     return "none";
 }
@@ -43,8 +47,8 @@ bool parseButton(std::string name, Button *out)
     for (char c : name)
         if (c != ' ')
             wanted += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (Button b : {Button::Ok, Button::Cancel, Button::Yes, Button::No, Button::YesToAll,
-                     Button::NoToAll}) {
+    for (Button b :
+         {Button::Ok, Button::Cancel, Button::Yes, Button::No, Button::YesToAll, Button::NoToAll}) {
         std::string known;
         for (const char *p = buttonName(b); *p; ++p)
             if (*p != ' ')
@@ -144,12 +148,18 @@ bool readTerminalLine(std::string *line, bool hidden)
 const char *buttonName(Button button)
 {
     switch (button) {
-    case Button::Ok: return "OK";
-    case Button::Cancel: return "Cancel";
-    case Button::Yes: return "Yes";
-    case Button::No: return "No";
-    case Button::YesToAll: return "Yes to All";
-    case Button::NoToAll: return "No to All";
+    case Button::Ok:
+        return "OK";
+    case Button::Cancel:
+        return "Cancel";
+    case Button::Yes:
+        return "Yes";
+    case Button::No:
+        return "No";
+    case Button::YesToAll:
+        return "Yes to All";
+    case Button::NoToAll:
+        return "No to All";
     }
     return "OK";
 }
@@ -306,9 +316,9 @@ Answer Asker::fromLog(const Box &box)
         if (colon != std::string::npos)
             answer.text = item.substr(colon + 1);
     }
-    std::string line = "{\"caption\":" + jsonString(box.caption) + ",\"text\":" +
-                       jsonString(box.text) + ",\"icon\":" + jsonString(iconName(box.icon)) +
-                       ",\"buttons\":[";
+    std::string line = "{\"caption\":" + jsonString(box.caption) +
+                       ",\"text\":" + jsonString(box.text) +
+                       ",\"icon\":" + jsonString(iconName(box.icon)) + ",\"buttons\":[";
     for (size_t i = 0; i < box.buttons.size(); ++i)
         line += (i ? "," : "") + jsonString(buttonName(box.buttons[i]));
     line += "],\"default\":" + jsonString(buttonName(defaultOf(box))) +
@@ -316,8 +326,8 @@ Answer Asker::fromLog(const Box &box)
     if (box.textField)
         line += ",\"input\":" + jsonString(answer.text);
     line += "}\n";
-    const int fd = ::open(std::getenv("HB_MESSAGEBOX_LOG"),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(std::getenv("HB_MESSAGEBOX_LOG"), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const ssize_t written = ::write(fd, line.data(), line.size());
         (void)written;
@@ -406,8 +416,8 @@ Answer Asker::withKdialog(const Box &box)
         return answer;
     }
     if (b.size() == 2) {
-        args.insert(args.end(), {"--yesno", box.text, "--yes-label", buttonName(b[0]),
-                                 "--no-label", buttonName(b[1])});
+        args.insert(args.end(), {"--yesno", box.text, "--yes-label", buttonName(b[0]), "--no-label",
+                                 buttonName(b[1])});
         const int rc = runTool(args, &out);
         answer.asked = rc >= 0;
         answer.button = rc == 0 ? b[0] : b[1];
@@ -416,8 +426,8 @@ Answer Asker::withKdialog(const Box &box)
     // More than two buttons: one choice of a list, the default ticked.
     args.insert(args.end(), {"--radiolist", box.text});
     for (size_t i = 0; i < b.size(); ++i)
-        args.insert(args.end(), {std::to_string(i), buttonName(b[i]),
-                                 b[i] == defaultOf(box) ? "on" : "off"});
+        args.insert(args.end(),
+                    {std::to_string(i), buttonName(b[i]), b[i] == defaultOf(box) ? "on" : "off"});
     const int rc = runTool(args, &out);
     answer.asked = rc >= 0;
     answer.button = Button::Cancel;
@@ -442,13 +452,14 @@ Answer Asker::withXmessage(const Box &box)
     }
     std::string buttons;
     for (size_t i = 0; i < box.buttons.size(); ++i)
-        buttons += (i ? "," : "") + std::string(buttonName(box.buttons[i])) + ":" +
-                   std::to_string(10 + i);
+        buttons +=
+            (i ? "," : "") + std::string(buttonName(box.buttons[i])) + ":" + std::to_string(10 + i);
     std::string text = box.text;
     if (box.textField)
         text += "\n\n" + box.fieldValue;
-    std::vector<std::string> args{m_tool, "-title", box.caption, "-center", "-buttons", buttons,
-                                  "-default", buttonName(defaultOf(box)), "--", text};
+    std::vector<std::string> args{m_tool,     "-title", box.caption, "-center",
+                                  "-buttons", buttons,  "-default",  buttonName(defaultOf(box)),
+                                  "--",       text};
     std::string out;
     const int rc = runTool(args, &out);
     if (rc < 0)
@@ -524,15 +535,15 @@ bool Asker::choose(const Checklist &list, std::vector<size_t> *chosen, bool *ask
     if (m_channel == "zenity" || m_channel == "kdialog") {
         std::vector<std::string> args{m_tool};
         if (m_channel == "zenity") {
-            args.insert(args.end(), {"--list", "--checklist", "--title=" + list.caption,
-                                     "--text=" + list.text, "--column=Extract", "--column=No",
-                                     "--column=File", "--hide-column=2", "--print-column=2",
-                                     "--separator=|", "--width=600", "--height=400"});
+            args.insert(args.end(),
+                        {"--list", "--checklist", "--title=" + list.caption, "--text=" + list.text,
+                         "--column=Extract", "--column=No", "--column=File", "--hide-column=2",
+                         "--print-column=2", "--separator=|", "--width=600", "--height=400"});
             for (size_t i = 0; i < list.names.size(); ++i)
                 args.insert(args.end(), {"TRUE", std::to_string(i + 1), list.names[i]});
         } else {
-            args.insert(args.end(), {"--title", list.caption, "--separate-output", "--checklist",
-                                     list.text});
+            args.insert(args.end(),
+                        {"--title", list.caption, "--separate-output", "--checklist", list.text});
             for (size_t i = 0; i < list.names.size(); ++i)
                 args.insert(args.end(), {std::to_string(i + 1), list.names[i], "on"});
         }

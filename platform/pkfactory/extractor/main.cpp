@@ -291,8 +291,8 @@ private:
 
     void reportResult(const UnpackResult &result, const std::string &target)
     {
-        std::string text = std::to_string(result.extracted) + " file(s) extracted into " + target +
-                           ".";
+        std::string text =
+            std::to_string(result.extracted) + " file(s) extracted into " + target + ".";
         if (!result.kept.empty()) {
             text += "\n\nExisting files kept:";
             for (const std::string &k : result.kept)

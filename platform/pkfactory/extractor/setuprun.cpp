@@ -45,8 +45,7 @@ void makeExecutable(const std::string &folder, const std::string &relative)
 {
     if (!staysInside(relative))
         return;
-    core::UniqueFd fd(
-        ::open((folder + "/" + relative).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    core::UniqueFd fd(::open((folder + "/" + relative).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st
     {
     };
@@ -130,7 +129,8 @@ bool runSetupProgram(const std::string &folder, const std::string &program,
         arguments.push_back(argument);
     core::StartOptions options;
     options.workingFolder = folder;
-    const core::StartResult started = core::startProcess(folder + "/" + program, arguments, options);
+    const core::StartResult started =
+        core::startProcess(folder + "/" + program, arguments, options);
     if (!started.ok()) {
         *why = "cannot start " + program + ": " + std::strerror(started.error);
         return false;

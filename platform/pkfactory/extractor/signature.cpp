@@ -41,9 +41,8 @@ SignatureCheck checkSignature(int fd, uint64_t size, uint64_t slotStart,
     SignatureCheck check;
     Chain chain;
     for (const std::string &der : block.certificates) {
-        if (mbedtls_x509_crt_parse_der(&chain.crt,
-                                       reinterpret_cast<const unsigned char *>(der.data()),
-                                       der.size()) != 0)
+        if (mbedtls_x509_crt_parse_der(
+                &chain.crt, reinterpret_cast<const unsigned char *>(der.data()), der.size()) != 0)
             return check;
     }
     if (block.certificates.empty())
@@ -63,9 +62,9 @@ SignatureCheck checkSignature(int fd, uint64_t size, uint64_t slotStart,
     mbedtls_x509_crt_parse_file(&trusted.crt,
                                 bundle && *bundle ? bundle : "/etc/ssl/certs/ca-certificates.crt");
     uint32_t flags = 0;
-    check.trusted = trusted.crt.version != 0 &&
-                    mbedtls_x509_crt_verify(&chain.crt, &trusted.crt, nullptr, nullptr, &flags,
-                                            nullptr, nullptr) == 0;
+    check.trusted =
+        trusted.crt.version != 0 && mbedtls_x509_crt_verify(&chain.crt, &trusted.crt, nullptr,
+                                                            nullptr, &flags, nullptr, nullptr) == 0;
     return check;
 }
 

@@ -100,7 +100,8 @@ int onMessage(void *user, int number, int, int64_t param1, int64_t, char *text, 
     case HB_MSG_ITEM:
         ++s.result->extracted;
         break;
-    default: break;
+    default:
+        break;
     }
     *result = HB_ID_OK;
     return 1;

@@ -15,12 +15,12 @@ namespace hb::sfx {
 
 struct UnpackRequest
 {
-    std::string zipPath;    // the package itself
-    std::string shownPath;  // its name in texts
+    std::string zipPath;   // the package itself
+    std::string shownPath; // its name in texts
     std::string target;
     bool unattended = false;
-    bool chosenOnly = false;          // extract only the entries named in chosen
-    std::vector<std::string> chosen;  // exact entry names
+    bool chosenOnly = false;         // extract only the entries named in chosen
+    std::vector<std::string> chosen; // exact entry names
 };
 
 struct UnpackResult

@@ -67,8 +67,7 @@ int edit(const char *script, int32_t key, const ScriptValue *value)
 
 extern "C" {
 
-__attribute__((visibility("default"))) int SetPkInt(const char *script, int32_t key,
-                                                    int32_t value)
+__attribute__((visibility("default"))) int SetPkInt(const char *script, int32_t key, int32_t value)
 {
     return guarded([&] {
         ScriptValue v;

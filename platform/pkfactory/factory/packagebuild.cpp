@@ -73,7 +73,7 @@ int resolveOutput(const std::string &output, const struct stat &zipStat, std::st
 int codeOfOutputFailure(const ziplib::ZipError &e)
 {
     return e.sysErrno == ENOSPC || e.sysErrno == EDQUOT || e.sysErrno == EIO ? PK_E_WRITE
-                                                                               : PK_E_OPEN;
+                                                                             : PK_E_OPEN;
 }
 
 class Build
@@ -106,8 +106,7 @@ public:
         if (locked.status == core::LockResult::Missing)
             return PK_E_PATHS;
         if (locked.status != core::LockResult::Locked)
-            return locked.sysErrno == ENOENT || locked.sysErrno == ENOTDIR ? PK_E_PATHS
-                                                                           : PK_E_OPEN;
+            return locked.sysErrno == ENOENT || locked.sysErrno == ENOTDIR ? PK_E_PATHS : PK_E_OPEN;
         if (!S_ISREG(zip.file().st_mode))
             return PK_E_PATHS;
         std::string outputPath;
@@ -128,8 +127,8 @@ public:
                 return PK_E_SIGN;
             m_block.certificates = signer.certificates();
         }
-        return write(extractor.get(), uint64_t(extractorStat.st_size), zip.fd(), dir,
-                     outputPath, signer);
+        return write(extractor.get(), uint64_t(extractorStat.st_size), zip.fd(), dir, outputPath,
+                     signer);
     }
 
 private:
@@ -157,8 +156,7 @@ private:
             m_block.setupText = m_script.text(PK_KEY_SETUP_TEXT).value_or(std::string());
             m_block.setupProgram = m_script.text(PK_KEY_SETUP_PROGRAM).value_or(std::string());
             m_block.setupArgument = m_script.text(PK_KEY_SETUP_ARGUMENT).value_or(std::string());
-            m_block.privateFolder =
-                m_script.number(PK_KEY_SETUP_PRIVATE_FOLDER).value_or(0) == 1;
+            m_block.privateFolder = m_script.number(PK_KEY_SETUP_PRIVATE_FOLDER).value_or(0) == 1;
             // Without a program to run, a setup package unpacks like a standard one.
             if (m_block.setupProgram.empty())
                 m_block.kind = PackageKind::Standard;
@@ -198,7 +196,7 @@ private:
         if (out.write(block.data(), block.size()) || out.flush())
             return PK_E_WRITE;
         if (ziplib::ZipError e = appendZip(zipFd, dir, out, [this] { return stopped(); }))
-            return e.code == 9 ? PK_E_NOSCRIPT
+            return e.code == 9                    ? PK_E_NOSCRIPT
                    : e.code == 14 || e.code == 15 ? PK_E_WRITE
                    : e.code == 11 || e.code == 18 ? PK_E_READ
                                                   : PK_E_ZIPOFFSETS;
@@ -239,8 +237,7 @@ private:
         uint64_t blockSize = 0, slot = 0;
         if (!decodeBlock(reinterpret_cast<const unsigned char *>(head.data()), head.size(), &read,
                          &blockSize, &slot) ||
-            !read.signatureSlot || read.certificates.empty() ||
-            blockStart + slot != expectedSlot)
+            !read.signatureSlot || read.certificates.empty() || blockStart + slot != expectedSlot)
             return PK_E_VERIFY;
         unsigned char digest[kDigestSize];
         if (!packageDigest(fd, size, expectedSlot, digest) ||

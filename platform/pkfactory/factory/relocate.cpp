@@ -24,8 +24,8 @@ ZipError appendZip(int zipFd, const ziplib::ArchiveDirectory &dir, ziplib::ZipOu
     std::vector<Span> spans(dir.entries.size());
     for (size_t i = 0; i < dir.entries.size(); ++i) {
         spans[i].index = i;
-        if (ZipError e = ziplib::entrySpan(zipFd, dir, dir.entries[i], &spans[i].start,
-                                           &spans[i].length))
+        if (ZipError e =
+                ziplib::entrySpan(zipFd, dir, dir.entries[i], &spans[i].start, &spans[i].length))
             return e;
     }
     // Copied in file order; entries that share their bytes keep sharing them.

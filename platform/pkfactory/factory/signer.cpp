@@ -60,8 +60,8 @@ bool supportedKind(EVP_PKEY *key)
     if (!EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &length))
         return false;
     const std::string name(curve, length);
-    return name == "prime256v1" || name == "secp384r1" || name == "secp521r1" ||
-           name == "P-256" || name == "P-384" || name == "P-521";
+    return name == "prime256v1" || name == "secp384r1" || name == "secp521r1" || name == "P-256" ||
+           name == "P-384" || name == "P-521";
 }
 
 bool prepareContext(EVP_PKEY_CTX *ctx, EVP_PKEY *key)

@@ -96,25 +96,25 @@ extern "C" {
 
 enum PkResultCode {
     PK_OK = 0,
-    PK_E_MEMORY = 1,       /* "Not enough Memory for operation" */
-    PK_E_OPEN = 2,         /* a file (the script, the zip, the output) cannot be opened */
-    PK_E_READ = 3,         /* a file cannot be read after it was opened */
-    PK_E_WRITE = 4,        /* the package cannot be written (disk full ...) */
-    PK_E_GENERAL = 8,      /* an unexpected failure */
-    PK_E_SIGN = 10,        /* signing asked for with a certificate or key that cannot serve:
-                              missing, not PEM, with a passphrase, Ed25519 or another
-                              unsupported kind, a key that does not match the certificate, a
-                              705 or 706 other than 1; nothing is written */
-    PK_E_ZIPOFFSETS = 11,  /* the zip's directory cannot be read or moved */
-    PK_E_KIND = 12,        /* an unknown package kind, or a 16-bit program (key 0 = 1) */
-    PK_E_PATHS = 14,       /* key 100 or 101 missing or empty, the output names the zip itself
-                              (also through a link), or the output's folder does not exist */
-    PK_E_VERIFY = 22,      /* the signed package does not verify; nothing is written */
-    PK_E_NOITEMS = 23,     /* the zip holds no entries */
-    PK_E_SCRIPT = 24,      /* the script is not in the format above */
-    PK_E_FRONTEND = 26,    /* the extractor "hbsfx" is missing beside the factory */
-    PK_E_EMBEDDED = 28,    /* a file to embed (1001, 70610) cannot be read */
-    PK_E_NOSCRIPT = 29     /* the script does not exist */
+    PK_E_MEMORY = 1,      /* "Not enough Memory for operation" */
+    PK_E_OPEN = 2,        /* a file (the script, the zip, the output) cannot be opened */
+    PK_E_READ = 3,        /* a file cannot be read after it was opened */
+    PK_E_WRITE = 4,       /* the package cannot be written (disk full ...) */
+    PK_E_GENERAL = 8,     /* an unexpected failure */
+    PK_E_SIGN = 10,       /* signing asked for with a certificate or key that cannot serve:
+                             missing, not PEM, with a passphrase, Ed25519 or another
+                             unsupported kind, a key that does not match the certificate, a
+                             705 or 706 other than 1; nothing is written */
+    PK_E_ZIPOFFSETS = 11, /* the zip's directory cannot be read or moved */
+    PK_E_KIND = 12,       /* an unknown package kind, or a 16-bit program (key 0 = 1) */
+    PK_E_PATHS = 14,      /* key 100 or 101 missing or empty, the output names the zip itself
+                             (also through a link), or the output's folder does not exist */
+    PK_E_VERIFY = 22,     /* the signed package does not verify; nothing is written */
+    PK_E_NOITEMS = 23,    /* the zip holds no entries */
+    PK_E_SCRIPT = 24,     /* the script is not in the format above */
+    PK_E_FRONTEND = 26,   /* the extractor "hbsfx" is missing beside the factory */
+    PK_E_EMBEDDED = 28,   /* a file to embed (1001, 70610) cannot be read */
+    PK_E_NOSCRIPT = 29    /* the script does not exist */
 };
 
 /* Package keys the factory reads (see above). */

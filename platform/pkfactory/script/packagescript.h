@@ -26,8 +26,8 @@ public:
     std::string serialize() const;
 
     const ScriptValue *find(int32_t key) const;
-    std::optional<std::string> text(int32_t key) const;  // strings only
-    std::optional<int32_t> number(int32_t key) const;    // integers only
+    std::optional<std::string> text(int32_t key) const; // strings only
+    std::optional<int32_t> number(int32_t key) const;   // integers only
     void set(int32_t key, ScriptValue value);
     void remove(int32_t key);
     const std::vector<std::pair<int32_t, ScriptValue>> &values() const { return m_values; }

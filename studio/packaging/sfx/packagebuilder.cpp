@@ -49,9 +49,12 @@ PackageBuilder::PackageBuilder(PackageFactory &factory, BuildProgress progress)
 QString PackageBuilder::templateName(int kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("enhanced.pks");
-    case 2: return QStringLiteral("setupscr.pks");
-    default: return QStringLiteral("standard.pks");
+    case 1:
+        return QStringLiteral("enhanced.pks");
+    case 2:
+        return QStringLiteral("setupscr.pks");
+    default:
+        return QStringLiteral("standard.pks");
     }
 }
 
@@ -63,8 +66,7 @@ void PackageBuilder::cancel()
         QFile::remove(QFile::decodeName(m_script));
 }
 
-bool PackageBuilder::readEntries(const QString &zip, const QString &libraryFolder,
-                                 bool *keepModes)
+bool PackageBuilder::readEntries(const QString &zip, const QString &libraryFolder, bool *keepModes)
 {
     *keepModes = false;
     TUnzipFile unzip(QStringList{libraryFolder});
@@ -85,8 +87,7 @@ bool PackageBuilder::readEntries(const QString &zip, const QString &libraryFolde
     return true;
 }
 
-int PackageBuilder::addStubFiles(const BuildRequest &request, const QString &folder,
-                                 QString *copy)
+int PackageBuilder::addStubFiles(const BuildRequest &request, const QString &folder, QString *copy)
 {
     // The stub control file: the marker, the window class, the setup program, its parameters.
     const QString control = folder + QStringLiteral("hbstubrun.txt");

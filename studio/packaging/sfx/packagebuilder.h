@@ -26,24 +26,24 @@ enum class PackageKindIndex { Standard = 0, Enhanced = 1, Setup = 2 };
 // A copy of the wizard's fields, taken when the build starts.
 struct BuildRequest
 {
-    QString zip;                    // sZip
-    int kind = 0;                   // eType
-    bool old = false;               // the 16-bit choice
-    QString cert, key, soft, url;   // Step2
-    QString text, logo;             // sText, sLogo
-    QString exec;                   // the entry chosen in sExec; empty: none
-    QString param, windowClass;     // cParam, wClass
-    QString info, save;             // Info, Save
-    QString studioFolder;           // the Studio's own folder, with "/": templates, picture,
-                                    // stub runner and the zip libraries
+    QString zip;                  // sZip
+    int kind = 0;                 // eType
+    bool old = false;             // the 16-bit choice
+    QString cert, key, soft, url; // Step2
+    QString text, logo;           // sText, sLogo
+    QString exec;                 // the entry chosen in sExec; empty: none
+    QString param, windowClass;   // cParam, wClass
+    QString info, save;           // Info, Save
+    QString studioFolder;         // the Studio's own folder, with "/": templates, picture,
+                                  // stub runner and the zip libraries
 };
 
 struct BuildResult
 {
     enum Outcome { Built, ZipUnreadable, Failed, Cancelled };
     Outcome outcome = Failed;
-    int code = 0;     // the failing code (factory or zip library)
-    QString caption;  // the box to show, when text is not empty
+    int code = 0;    // the failing code (factory or zip library)
+    QString caption; // the box to show, when text is not empty
     QString text;
     int nextStep() const { return outcome == Built ? 8 : outcome == ZipUnreadable ? 2 : 1; }
 };
@@ -51,7 +51,7 @@ struct BuildResult
 // What the builder shows on the way (synchronous calls onto the user-interface thread).
 struct BuildProgress
 {
-    std::function<void()> preparingSetup; // "Preparing Setup Data..."
+    std::function<void()> preparingSetup;   // "Preparing Setup Data..."
     std::function<void()> makingExecutable; // "Making Executable..."
 };
 
