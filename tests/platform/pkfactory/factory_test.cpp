@@ -37,9 +37,18 @@ TEST(PkScript, EveryValueRoundTrips)
     const std::string script = folder + "/s.pks";
     writeFile(script, "HBPKS 1\r\n");
     const std::vector<std::string> values = {
-        "",          "plain text",      "a=b=c",           "line\r\nbreak\nand\rmore",
-        "100%",      "%41 stays %41",   "\xff\xfe not UTF-8 \x80", "tab\there",
-        "\x7f\x01", std::string(5000, 'x'), "trailing blank ", "=",
+        "",
+        "plain text",
+        "a=b=c",
+        "line\r\nbreak\nand\rmore",
+        "100%",
+        "%41 stays %41",
+        "\xff\xfe not UTF-8 \x80",
+        "tab\there",
+        "\x7f\x01",
+        std::string(5000, 'x'),
+        "trailing blank ",
+        "=",
     };
     for (size_t i = 0; i < values.size(); ++i)
         ASSERT_EQ(factory().setString(script.c_str(), int32_t(1000 + i), values[i].c_str()), 0);
@@ -74,9 +83,9 @@ TEST(PkScript, ForeignTextIsUnusable)
 {
     const std::string folder = makeTempFolder();
     const std::string script = folder + "/bad.pks";
-    for (const std::string bad : {"", "[package]\r\n", "HBPKS 1\r\nkey\r\n", "HBPKS 1\r\n1=x5\r\n",
-                                  "HBPKS 1\r\n1=i12a\r\n", "HBPKS 1\r\n1=s%4\r\n",
-                                  "HBPKS 1\r\n1=i1\r\n1=i2\r\n"}) {
+    for (const std::string bad :
+         {"", "[package]\r\n", "HBPKS 1\r\nkey\r\n", "HBPKS 1\r\n1=x5\r\n", "HBPKS 1\r\n1=i12a\r\n",
+          "HBPKS 1\r\n1=s%4\r\n", "HBPKS 1\r\n1=i1\r\n1=i2\r\n"}) {
         writeFile(script, bad);
         EXPECT_EQ(factory().setInt(script.c_str(), 0, 0), PK_E_SCRIPT) << bad;
         EXPECT_EQ(readFile(script), bad) << "left as it was";

@@ -72,10 +72,10 @@ bool makeCertificate(const std::string &folder, const std::string &kind, bool pa
               *certPath + "' -days 30 -subj '" + subject + "' 2>/dev/null") == 0;
 }
 
-Run runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-               bool cleanEnvironment)
+ProgramRun runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                      bool cleanEnvironment)
 {
-    Run run;
+    ProgramRun run;
     const std::string folder = hb::ziptest::makeTempFolder();
     const std::string outPath = folder + "/out", errPath = folder + "/err";
     std::vector<std::string> environment;

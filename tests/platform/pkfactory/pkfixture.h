@@ -32,15 +32,15 @@ std::string scriptFor(const std::string &folder, const std::string &templateName
 bool makeCertificate(const std::string &folder, const std::string &kind, bool passphrase,
                      const std::string &subject, std::string *certPath, std::string *keyPath);
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     std::string out, err;
 };
 // Runs a program with extra environment items ("NAME=value") and the given standard input (or
 // /dev/null), waiting for it.
-Run runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-               bool cleanEnvironment = false);
+ProgramRun runProgram(const std::vector<std::string> &argv,
+                      const std::vector<std::string> &env = {}, bool cleanEnvironment = false);
 
 // The lines of a message-box log.
 std::vector<std::string> logLines(const std::string &path);
