@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace hb::sfxtest {
 
@@ -52,5 +53,29 @@ private:
         return failures.value(call, 0);
     }
 };
+
+// The wizard makes a factory for each build; this one forwards every call to a recorder that
+// outlives the builds, where a test or a screenshot program looks.
+class ForwardingFactory : public studio::sfx::PackageFactory
+{
+public:
+    explicit ForwardingFactory(RecordingFactory *to) : m_to(to) {}
+    int setPkInt(const QByteArray &s, int k, int v) override { return m_to->setPkInt(s, k, v); }
+    int setPkString(const QByteArray &s, int k, const QByteArray &v) override
+    {
+        return m_to->setPkString(s, k, v);
+    }
+    int removePkKey(const QByteArray &s, int k) override { return m_to->removePkKey(s, k); }
+    int createPkPackage(const QByteArray &s, int f) override { return m_to->createPkPackage(s, f); }
+
+private:
+    RecordingFactory *m_to;
+};
+
+inline std::function<std::unique_ptr<studio::sfx::PackageFactory>()>
+forwardingMaker(RecordingFactory *to)
+{
+    return [to] { return std::make_unique<ForwardingFactory>(to); };
+}
 
 } // namespace hb::sfxtest

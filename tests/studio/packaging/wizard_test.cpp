@@ -45,25 +45,7 @@ private:
         if (recorder)
             *recorder = shared;
         // Each build gets a factory that forwards to the one the test inspects.
-        struct Forward : PackageFactory
-        {
-            RecordingFactory *to;
-            int setPkInt(const QByteArray &s, int k, int v) override { return to->setPkInt(s, k, v); }
-            int setPkString(const QByteArray &s, int k, const QByteArray &v) override
-            {
-                return to->setPkString(s, k, v);
-            }
-            int removePkKey(const QByteArray &s, int k) override { return to->removePkKey(s, k); }
-            int createPkPackage(const QByteArray &s, int f) override
-            {
-                return to->createPkPackage(s, f);
-            }
-        };
-        w->factoryMaker = [shared] {
-            auto f = std::make_unique<Forward>();
-            f->to = shared;
-            return f;
-        };
+        w->factoryMaker = hb::sfxtest::forwardingMaker(shared);
         QObject::connect(w.get(), &QObject::destroyed, [shared] { delete shared; });
         w->show();
         return w;
