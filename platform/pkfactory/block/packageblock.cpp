@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace hb::pkfactory {
@@ -219,26 +222,29 @@ uint64_t elfImageEnd(int fd)
     return end;
 }
 
-bool packageDigest(int fd, uint64_t size, uint64_t slotStart, unsigned char digest[kDigestSize])
+namespace {
+
+// SHA-512 of the bytes [from, from + length) of the file, the slot's bytes read as zeros.
+bool pieceDigest(int fd, uint64_t from, uint64_t length, uint64_t slotStart,
+                 unsigned char digest[kDigestSize])
 {
     mbedtls_sha512_context ctx;
     mbedtls_sha512_init(&ctx);
     mbedtls_sha512_starts_ret(&ctx, 0);
-    std::vector<unsigned char> buffer(1u << 20);
-    uint64_t pos = 0;
+    std::vector<unsigned char> buffer(std::min<uint64_t>(length, 1u << 20));
+    const uint64_t end = from + length;
+    const uint64_t slotEnd = slotStart + kSignatureSlotSize;
     bool ok = true;
-    while (pos < size) {
-        const size_t n = size_t(std::min<uint64_t>(buffer.size(), size - pos));
+    for (uint64_t pos = from; pos < end;) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), end - pos));
         if (!preadFully(fd, pos, buffer.data(), n)) {
             ok = false;
             break;
         }
-        // Zero the part of the slot that falls into this piece.
-        const uint64_t slotEnd = slotStart + kSignatureSlotSize;
         if (slotStart && slotStart < pos + n && slotEnd > pos) {
-            const uint64_t from = std::max(slotStart, pos);
-            const uint64_t to = std::min(slotEnd, pos + n);
-            std::memset(buffer.data() + (from - pos), 0, size_t(to - from));
+            const uint64_t zeroFrom = std::max(slotStart, pos);
+            const uint64_t zeroTo = std::min(slotEnd, pos + n);
+            std::memset(buffer.data() + (zeroFrom - pos), 0, size_t(zeroTo - zeroFrom));
         }
         mbedtls_sha512_update_ret(&ctx, buffer.data(), n);
         pos += n;
@@ -247,6 +253,59 @@ bool packageDigest(int fd, uint64_t size, uint64_t slotStart, unsigned char dige
         mbedtls_sha512_finish_ret(&ctx, digest);
     mbedtls_sha512_free(&ctx);
     return ok;
+}
+
+} // namespace
+
+bool packageDigest(int fd, uint64_t size, uint64_t slotStart, unsigned char digest[kDigestSize])
+{
+    const uint64_t pieces = std::max<uint64_t>(1, (size + kDigestPiece - 1) / kDigestPiece);
+    std::vector<unsigned char> digests(size_t(pieces) * kDigestSize);
+    std::atomic<uint64_t> nextPiece{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int> failure{0};
+    auto work = [&] {
+        for (uint64_t i; !failed && (i = nextPiece++) < pieces;) {
+            const uint64_t from = i * kDigestPiece;
+            if (!pieceDigest(fd, from, std::min<uint64_t>(kDigestPiece, size - from), slotStart,
+                             digests.data() + i * kDigestSize)) {
+                failure = errno;
+                failed = true;
+            }
+        }
+    };
+    // The pieces are independent: every processor hashes some (at most 8 threads); a package of
+    // one piece is hashed on the calling thread alone.
+    const uint64_t helpers =
+        std::min<uint64_t>({pieces, std::max(1u, std::thread::hardware_concurrency()), 8}) - 1;
+    std::vector<std::thread> threads;
+    try {
+        for (uint64_t i = 0; i < helpers; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer helpers than processors: the threads that started share the pieces.
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    if (failed) {
+        errno = failure;
+        return false;
+    }
+    // The outer digest binds the file's size and the piece size to the pieces' digests in order.
+    unsigned char head[12];
+    for (int i = 0; i < 8; ++i)
+        head[i] = static_cast<unsigned char>(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        head[8 + i] = static_cast<unsigned char>(uint32_t(kDigestPiece) >> (8 * i));
+    mbedtls_sha512_context ctx;
+    mbedtls_sha512_init(&ctx);
+    mbedtls_sha512_starts_ret(&ctx, 0);
+    mbedtls_sha512_update_ret(&ctx, head, sizeof head);
+    mbedtls_sha512_update_ret(&ctx, digests.data(), digests.size());
+    mbedtls_sha512_finish_ret(&ctx, digest);
+    mbedtls_sha512_free(&ctx);
+    return true;
 }
 
 } // namespace hb::pkfactory

@@ -53,8 +53,12 @@ std::string slotContent(const std::string &signature);
 // last segment, whichever ends last); 0 when fd does not hold a 64-bit ELF file.
 uint64_t elfImageEnd(int fd);
 
-// SHA-512 of the first size bytes of the file open on fd, with the kSignatureSlotSize bytes at
-// slotStart read as zeros; false with errno set when the file cannot be read.
+// The digest the signature covers, over the first size bytes of the file open on fd with the
+// kSignatureSlotSize bytes at slotStart read as zeros: the file is cut into pieces of
+// kDigestPiece bytes (the last one shorter), each piece is hashed with SHA-512 (on several
+// threads), and the result is SHA-512 of: size (u64 LE), kDigestPiece (u32 LE), the pieces'
+// digests in order. False with errno set when the file cannot be read.
+constexpr uint64_t kDigestPiece = 16u << 20;
 bool packageDigest(int fd, uint64_t size, uint64_t slotStart, unsigned char digest[kDigestSize]);
 
 } // namespace hb::pkfactory

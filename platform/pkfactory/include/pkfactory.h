@@ -79,7 +79,9 @@
 //       signature (DER for ECDSA, PKCS #1 v1.5 for RSA), then zeros
 //   Unknown tags are skipped by the extractor.
 // The signature covers the whole package file with the slot's 1024 bytes set to zero, hashed
-// with SHA-512. The extractor refuses a signed package whose signature does not verify against
+// with SHA-512 in pieces so that every processor hashes some: the file is cut into pieces of
+// 16 MiB (the last one shorter), each piece is hashed, and the digest signed is SHA-512 of the
+// file's size (u64), the piece size (u32) and the pieces' digests in order. The extractor refuses a signed package whose signature does not verify against
 // the certificate in the block, before it writes anything.
 //
 // The package is written into a new file in the folder of key 101 and renamed over the path when

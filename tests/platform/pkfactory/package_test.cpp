@@ -387,6 +387,40 @@ TEST_F(Signed, OneByteChangedAnywhereIsRefusedWithNothingWritten)
     }
 }
 
+// A package of several digest pieces (16 MiB each, hashed on several threads) verifies, and one
+// byte changed in a later piece or in the last, shorter one is refused.
+TEST_F(Signed, APackageOfSeveralPiecesIsCheckedInEveryPiece)
+{
+    std::string cert, key;
+    ASSERT_TRUE(makeCertificate(base, "ec", false, "/CN=Piece Signer", &cert, &key));
+    std::string big(40u << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 2654435761u) >> 13);
+    writeFile(base + "/src/big.bin", big);
+    ::unlink((base + "/s.zip").c_str());
+    sh("cd '" + base + "/src' && zip -q0r ../s.zip .");
+    ASSERT_EQ(build(cert, key, base + "/s.run"), 0);
+    const ProgramRun run = runProgram({base + "/s.run", "--target", base + "/out", "--yes"},
+                                      {"HB_MESSAGEBOX_LOG=" + base + "/l"}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(compareTrees(base + "/src", base + "/out"), "");
+
+    const std::string good = readFile(base + "/s.run");
+    ASSERT_GT(good.size(), size_t(40u << 20));
+    for (const size_t at : {size_t(16u << 20) + 5, size_t(32u << 20) - 1, good.size() - 30}) {
+        std::string changed = good;
+        changed[at] = char(changed[at] ^ 0x01);
+        const std::string pkg = base + "/changed.run";
+        writeFile(pkg, changed);
+        ::chmod(pkg.c_str(), 0755);
+        const std::string out = base + "/changed-out";
+        const ProgramRun refused = runProgram({pkg, "--target", out, "--yes"},
+                                              {"HB_MESSAGEBOX_LOG=" + base + "/l2"}, true);
+        EXPECT_EQ(refused.exitCode, 1) << "byte " << at << refused.err;
+        EXPECT_FALSE(exists(out)) << "byte " << at;
+    }
+}
+
 // The setup kind: the program the package names runs in a private folder, with its argument,
 // and no folder remains afterwards.
 TEST(Package, TheSetupKindRunsItsProgramAndLeavesNothing)
