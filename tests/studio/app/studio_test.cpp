@@ -349,7 +349,8 @@ private Q_SLOTS:
         if (QLatin1String(r.places.front()) == u"tree")
             main().updateTreePopup(model().favoritesRoot());
         QVERIFY2(action->isEnabled(), "an item of this build is enabled");
-        if (r.command == C::About)
+        // Commands that show a modal window: it is closed once up.
+        if (r.command == C::About || r.command == C::SelfExtracting)
             closeNextModal();
         action->trigger();
         QCOMPARE(m_dispatched, QList<Command>{r.command});
