@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTreeView>
@@ -380,6 +381,36 @@ private Q_SLOTS:
 
         main().action(C::Terminate)->trigger(); // answered No: the Studio stays
         QCOMPARE(m_boxes.back().caption, u"Kill Studio?"_s);
+    }
+
+    void theMakeExeCommandPresetsTheZipOfTheSelectedNode()
+    {
+        const QString a = zip(u"a.zip"_s);
+        makeStudio({a});
+        m_studio->showMainWindow();
+        QTRY_COMPARE(model().openZips(), QStringList{a});
+        Node *zipNode = model().FindZip(a)->ZipNode;
+        Node *folderNode = nullptr;
+        for (const auto &child : zipNode->children)
+            if (child->kind == NodeKind::Folder && child->text == u"d")
+                folderNode = child.get();
+        QVERIFY(folderNode);
+        for (Node *node : {zipNode, folderNode}) {
+            model().select(node);
+            main().selectionSettled();
+            // The wizard is modal: its zip field is read, and the wizard closed, once it is up.
+            auto shown = std::make_shared<QString>(u"(no wizard)"_s);
+            QTimer::singleShot(0, [shown] {
+                QWidget *w = QApplication::activeModalWidget();
+                if (auto *field = w ? w->findChild<QLineEdit *>(u"sZip"_s) : nullptr)
+                    *shown = field->text();
+                if (w)
+                    w->close();
+            });
+            main().action(C::SelfExtracting)->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(*shown, a);
+        }
     }
 
     // --- User modes and options ------------------------------------------------------------------
