@@ -105,3 +105,16 @@ function(hb_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# hb_fully_static(target): the program is linked as a static PIE (C and C++ libraries, mbedTLS's
+# crypto through hbcore, and whatever static archives the target names), so it runs on any x86-64
+# Linux without this system or a particular C library installed. Sanitizer builds, whose run-time
+# libraries are shared, link it the ordinary way with the same static archives.
+function(hb_fully_static target)
+  set_target_properties(${target} PROPERTIES HB_STATIC_MBEDCRYPTO ON HB_FULLY_STATIC ON
+    POSITION_INDEPENDENT_CODE ON
+    BUILD_RPATH "" INSTALL_RPATH "" SKIP_BUILD_RPATH ON)
+  if(NOT HB_SANITIZE)
+    target_link_options(${target} PRIVATE -static-pie)
+  endif()
+endfunction()

@@ -2,7 +2,7 @@
 // "Is there a top-level window of class C?" for the setup stub runner: a managed X11 window whose
 // WM_CLASS instance or class equals C, found through the root's _NET_CLIENT_LIST, or, without a
 // window manager that keeps one, among the root's children and one level below them. libxcb is
-// loaded at run time; without it, or without an X display, no such window exists.
+// linked in statically; without an X display no such window exists.
 #pragma once
 
 #include <memory>

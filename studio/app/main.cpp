@@ -14,9 +14,11 @@
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
 #include "studio/core/startvalues.h"
+#include "studio/packaging/sfx/sfxoperation.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 using namespace hb;
 using namespace hb::studio;
@@ -68,9 +70,14 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(folder + QStringLiteral("hbstudio.ico")));
     const QString first = arguments.value(0);
 
-    if (first == u"$EXE$")
-        return wizardMode(QStringLiteral("Harbel EXE Maker"),
-                          QStringLiteral("The self-extracting package wizard"));
+    if (first == u"$EXE$") {
+        // Traced once the wizard's own loop runs, i.e. the window is up.
+        QTimer::singleShot(0, [] {
+            qCInfo(lcStudioApp).noquote()
+                << "wizard alone shown:" << QCoreApplication::applicationName();
+        });
+        return sfx::runExeMaker(folder, arguments.mid(1));
+    }
     if (first == u"$REPAIR$")
         return wizardMode(QStringLiteral("Harbel Repair"), QStringLiteral("The repair wizard"));
 

@@ -21,6 +21,7 @@
 #include "studio/operations/compress/compresscommands.h"
 #include "studio/operations/expand/expandcommands.h"
 #include "studio/operations/test/testcommands.h"
+#include "studio/packaging/sfx/sfxoperation.h"
 #include "studio/search/favoritesscan.h"
 
 #include <QAction>
@@ -109,6 +110,7 @@ void Studio::createMainWindow()
     m_main->onFindRequestServed = [this] { endFindWait(); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
     addEngineOperations();
+    m_main->router().add(std::make_unique<sfx::SelfExtractingOperation>(m_folder));
     m_main->updateCommandStates();
     connectCommands();
 

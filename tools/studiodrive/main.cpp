@@ -8,7 +8,9 @@
 //   --folder DIR   the Studio's own folder (its option files; its libraries when it holds them,
 //                  else the build's): by default the installation folder of the build; point it
 //                  at a copy or an empty folder for runs that write
-//   --args ARG...  the Studio's own command-line arguments (zip files, "$FIND$")
+//   --args ARG...  the Studio's own command-line arguments (zip files, "$FIND$"); with "$EXE$"
+//                  first, the self-extracting package wizard alone, driven by set and click
+//                  steps (window "TxWizard"); the step it ends on is printed last
 //
 // Boxes and file dialogs are answered as in any program under test: HB_MESSAGEBOX_LOG /
 // HB_MESSAGEBOX_ANSWERS and HB_FILEDIALOG_LOG / HB_FILEDIALOG_ANSWERS; without them a box is
@@ -19,6 +21,8 @@
 #include "studio/app/studio.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
+#include "studio/packaging/sfx/sfxoperation.h"
+#include "studio/packaging/sfx/txwizard.h"
 #include "tools/studiodrive/studiodriver.h"
 
 #include <QApplication>
@@ -70,6 +74,30 @@ int main(int argc, char **argv)
         } else {
             steps << a;
         }
+    }
+
+    // "$EXE$": the self-extracting package wizard is the whole program.
+    if (studioArguments.value(0) == u"$EXE$") {
+        std::unique_ptr<sfx::TxWizard> wizard = sfx::createExeMaker(folder, studioArguments.mid(1));
+        wizard->show();
+        QTextStream out(stdout);
+        StudioDriver driver(
+            out, [&wizard] { return wizard->building() || wizard->step() == sfx::kBuildStep; });
+        int exitCode = driver.settle() ? 0 : 1;
+        for (qsizetype i = 0; exitCode == 0 && i < steps.size(); ++i) {
+            const QString why = driver.run(steps[i]);
+            if (!why.isEmpty()) {
+                out.flush();
+                std::fprintf(stderr, "studiodrive: step %lld '%s': %s\n",
+                             static_cast<long long>(i + 1),
+                             qPrintable(StudioDriver::escaped(steps[i])), qPrintable(why));
+                exitCode = 1;
+            }
+        }
+        out << "step " << wizard->step() << ' ' << sfx::pageOfStep(wizard->step()) << '\n';
+        out.flush();
+        wizard->waitForBuilder();
+        endProcessAtOnce(exitCode);
     }
 
     Studio::Setup setup;

@@ -74,7 +74,12 @@ QWidget *findControl(const QString &path, QString *why)
 
 } // namespace
 
-StudioDriver::StudioDriver(Studio &studio, QTextStream &out) : m_studio(studio), m_out(out) {}
+StudioDriver::StudioDriver(Studio &studio, QTextStream &out) : m_studio(&studio), m_out(out) {}
+
+StudioDriver::StudioDriver(QTextStream &out, std::function<bool()> busy)
+    : m_out(out), m_busy(std::move(busy))
+{
+}
 
 QString StudioDriver::escaped(const QString &text)
 {
@@ -98,15 +103,16 @@ QString StudioDriver::escaped(const QString &text)
 
 bool StudioDriver::settle()
 {
-    TMain &main = *m_studio.mainWindow();
     QElapsedTimer timer;
     timer.start();
     int quiet = 0; // passes in a row with nothing to wait for
     while (timer.elapsed() < kSettleLimitMs) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const bool busy =
-            main.model().isReading() || main.selectionPending() || m_studio.openTimer().isActive();
+        const bool busy = m_studio ? m_studio->mainWindow()->model().isReading() ||
+                                         m_studio->mainWindow()->selectionPending() ||
+                                         m_studio->openTimer().isActive()
+                                   : m_busy && m_busy();
         if (busy) {
             quiet = 0;
             QThread::msleep(5);
@@ -126,7 +132,10 @@ QString StudioDriver::run(const QString &step)
     const QString verb = blank < 0 ? step : step.left(blank);
     const QString rest = blank < 0 ? QString() : step.mid(blank + 1);
     QString why;
-    if (verb == u"open")
+    const bool windowStep = verb == u"set" || verb == u"click";
+    if (!m_studio && !windowStep)
+        why = QStringLiteral("no main window: only set and click steps");
+    else if (verb == u"open")
         why = open(rest);
     else if (verb == u"select")
         why = select(rest);
@@ -162,18 +171,18 @@ QString StudioDriver::open(const QString &pathArgument)
     if (pathArgument.isEmpty())
         return QStringLiteral("expected PATH");
     const QString path = platform::absoluteFilePath(pathArgument);
-    Neighborhood &model = m_studio.mainWindow()->model();
+    Neighborhood &model = m_studio->mainWindow()->model();
     model.OpenZip(path, nullptr);
     if (!settle())
         return QStringLiteral("the reading did not end");
     if (!model.FindZip(path))
-        return QStringLiteral("not opened: ") + m_studio.mainWindow()->statusLine()->text();
+        return QStringLiteral("not opened: ") + m_studio->mainWindow()->statusLine()->text();
     return {};
 }
 
 QString StudioDriver::select(const QString &target, Node **selected)
 {
-    TMain &main = *m_studio.mainWindow();
+    TMain &main = *m_studio->mainWindow();
     Neighborhood &model = main.model();
     const qsizetype split = target.indexOf(QStringLiteral("//"));
     const QString zipPath = platform::absoluteFilePath(split < 0 ? target : target.left(split));
@@ -205,7 +214,7 @@ QString StudioDriver::choose(const QStringList &args)
     Node *node = nullptr;
     if (QString why = select(args.first(), &node); !why.isEmpty())
         return why;
-    Neighborhood &model = m_studio.mainWindow()->model();
+    Neighborhood &model = m_studio->mainWindow()->model();
     const FolderRecord *folder = model.ZipOfNode(node)->folder(model.FolderOfNode(node));
     QList<int> entries;
     if (args.size() == 1) {
@@ -220,7 +229,7 @@ QString StudioDriver::choose(const QStringList &args)
         }
     }
     model.toggleEntries(node, entries);
-    m_studio.mainWindow()->refillContents();
+    m_studio->mainWindow()->refillContents();
     return {};
 }
 
@@ -229,7 +238,7 @@ QString StudioDriver::command(const QString &name)
     for (const CommandText &text : commandTexts()) {
         if (QLatin1String(text.objectName) != name)
             continue;
-        QAction *action = m_studio.mainWindow()->action(text.command);
+        QAction *action = m_studio->mainWindow()->action(text.command);
         if (!action->isEnabled())
             return QStringLiteral("the action is greyed");
         action->trigger();
@@ -305,7 +314,7 @@ QString StudioDriver::activate(const QString &zip, const QString &entry)
     if (QString why = select(folder.isEmpty() ? zip : zip + QStringLiteral("//") + folder);
         !why.isEmpty())
         return why;
-    ContentsView *view = m_studio.mainWindow()->contents();
+    ContentsView *view = m_studio->mainWindow()->contents();
     const ContentsList &list = view->contentsModel()->list();
     for (int r = 0; r < list.rowCount(); ++r) {
         if (list.row(r).kind != ContentsRow::Entry || list.row(r).name != name)
@@ -359,7 +368,7 @@ QString StudioDriver::print(const QString &what)
 // "<two blanks per level><text> [<kind> chosen link greyed expanded selected]", in tree order.
 void StudioDriver::printTree()
 {
-    Neighborhood &model = m_studio.mainWindow()->model();
+    Neighborhood &model = m_studio->mainWindow()->model();
     std::vector<std::pair<const Node *, int>> stack{{model.desktop(), 0}};
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
@@ -384,7 +393,7 @@ void StudioDriver::printTree()
 // The rows in list order: the seven columns separated by tabs, then the marks in brackets.
 void StudioDriver::printList()
 {
-    const ContentsList &list = m_studio.mainWindow()->contents()->contentsModel()->list();
+    const ContentsList &list = m_studio->mainWindow()->contents()->contentsModel()->list();
     for (int r = 0; r < list.rowCount(); ++r) {
         QStringList columns;
         for (int c = 0; c < ColumnCount; ++c)
@@ -404,7 +413,7 @@ void StudioDriver::printList()
 void StudioDriver::printActions()
 {
     for (const CommandText &text : commandTexts()) {
-        const QAction *action = m_studio.mainWindow()->action(text.command);
+        const QAction *action = m_studio->mainWindow()->action(text.command);
         m_out << text.objectName << ' ' << (action->isEnabled() ? 1 : 0) << ' '
               << (action->isChecked() ? 1 : 0) << '\n';
     }

@@ -26,6 +26,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTextStream;
 
 namespace hb::studio {
@@ -37,6 +39,9 @@ class StudioDriver
 {
 public:
     StudioDriver(Studio &studio, QTextStream &out);
+    // Drives windows without a main window (the Studio's wizard-alone modes): only set, click and
+    // the settling, which waits while busy() answers true.
+    StudioDriver(QTextStream &out, std::function<bool()> busy);
 
     // Carries out one step; returns an empty text, or why it could not be carried out.
     QString run(const QString &step);
@@ -62,7 +67,8 @@ private:
     void printActions();
     void printTasks();
 
-    Studio &m_studio;
+    Studio *m_studio = nullptr;
+    std::function<bool()> m_busy;
     QTextStream &m_out;
 };
 

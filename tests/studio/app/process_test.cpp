@@ -327,18 +327,21 @@ TEST_F(StudioProcess, TheWizardModesRunBesideARunningStudio)
     RunningStudio studio(m_sandbox, {});
     ASSERT_TRUE(studio.waitFor(QStringLiteral("main window shown")))
         << studio.trace().toStdString();
-    const QString log = m_sandbox.root() + QStringLiteral("wizard.jsonl");
-    for (const char *mode : {"$EXE$", "$REPAIR$"}) {
-        const test::ProgramRun run =
-            test::runProgram(m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
-                             {QLatin1String(mode)}, {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
-        EXPECT_EQ(run.exitCode, 0) << mode;
+    // The package wizard alone is a window of its own process, under its own title; it is
+    // ended by the test once shown.
+    {
+        RunningStudio exeMaker(m_sandbox, {QStringLiteral("$EXE$")});
+        EXPECT_TRUE(exeMaker.waitFor(QStringLiteral("wizard alone shown: Harbel EXE Maker")))
+            << exeMaker.trace().toStdString();
     }
+    const QString log = m_sandbox.root() + QStringLiteral("wizard.jsonl");
+    const test::ProgramRun run = test::runProgram(
+        m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
+        {QStringLiteral("$REPAIR$")}, {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
+    EXPECT_EQ(run.exitCode, 0);
     const QList<QVariantMap> boxes = test::readMessageBoxLog(log);
-    ASSERT_EQ(boxes.size(), 2);
+    ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].value(QStringLiteral("caption")).toString(),
-              QStringLiteral("Harbel EXE Maker"));
-    EXPECT_EQ(boxes[1].value(QStringLiteral("caption")).toString(),
               QStringLiteral("Harbel Repair"));
     // The running Studio is not involved.
     QThread::msleep(300);

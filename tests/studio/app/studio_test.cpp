@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTreeView>
@@ -349,7 +350,8 @@ private Q_SLOTS:
         if (QLatin1String(r.places.front()) == u"tree")
             main().updateTreePopup(model().favoritesRoot());
         QVERIFY2(action->isEnabled(), "an item of this build is enabled");
-        if (r.command == C::About)
+        // Commands that show a modal window: it is closed once up.
+        if (r.command == C::About || r.command == C::SelfExtracting)
             closeNextModal();
         action->trigger();
         QCOMPARE(m_dispatched, QList<Command>{r.command});
@@ -379,6 +381,36 @@ private Q_SLOTS:
 
         main().action(C::Terminate)->trigger(); // answered No: the Studio stays
         QCOMPARE(m_boxes.back().caption, u"Kill Studio?"_s);
+    }
+
+    void theMakeExeCommandPresetsTheZipOfTheSelectedNode()
+    {
+        const QString a = zip(u"a.zip"_s);
+        makeStudio({a});
+        m_studio->showMainWindow();
+        QTRY_COMPARE(model().openZips(), QStringList{a});
+        Node *zipNode = model().FindZip(a)->ZipNode;
+        Node *folderNode = nullptr;
+        for (const auto &child : zipNode->children)
+            if (child->kind == NodeKind::Folder && child->text == u"d")
+                folderNode = child.get();
+        QVERIFY(folderNode);
+        for (Node *node : {zipNode, folderNode}) {
+            model().select(node);
+            main().selectionSettled();
+            // The wizard is modal: its zip field is read, and the wizard closed, once it is up.
+            auto shown = std::make_shared<QString>(u"(no wizard)"_s);
+            QTimer::singleShot(0, [shown] {
+                QWidget *w = QApplication::activeModalWidget();
+                if (auto *field = w ? w->findChild<QLineEdit *>(u"sZip"_s) : nullptr)
+                    *shown = field->text();
+                if (w)
+                    w->close();
+            });
+            main().action(C::SelfExtracting)->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(*shown, a);
+        }
     }
 
     // --- User modes and options ------------------------------------------------------------------
