@@ -14,6 +14,7 @@
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
 #include "studio/core/startvalues.h"
+#include "studio/operations/repair/repairwindows.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -71,8 +72,17 @@ int main(int argc, char **argv)
     if (first == u"$EXE$")
         return wizardMode(QStringLiteral("Harbel EXE Maker"),
                           QStringLiteral("The self-extracting package wizard"));
-    if (first == u"$REPAIR$")
-        return wizardMode(QStringLiteral("Harbel Repair"), QStringLiteral("The repair wizard"));
+    if (first == u"$REPAIR$") {
+        // The repair wizard is the program: no single-instance check, no main window.
+        QCoreApplication::setApplicationName(QStringLiteral("Harbel Repair"));
+        RepairWindows repair(RepairWindows::Mode::Program, {});
+        repair.endProgram = [] { QCoreApplication::quit(); };
+        repair.progressWindow();
+        const QString target = arguments.value(1);
+        repair.showWizard(target.isEmpty() ? target : platform::absoluteFilePath(target));
+        // A repair may still run when "Close" ends the program: it ends with it.
+        endProcessAtOnce(app.exec());
+    }
 
     // Zip files are only ever opened for reading here, so files on read-only media can be read.
 

@@ -16,6 +16,10 @@
 #include "studio/core/shellopen.h"
 #include "studio/core/taskregistry.h"
 #include "studio/core/taskswindow.h"
+#include "studio/operations/erase/erasewindow.h"
+#include "studio/operations/files/fileoperations.h"
+#include "studio/operations/files/tcomments.h"
+#include "studio/operations/repair/repairwindows.h"
 #include "studio/search/favoritesscan.h"
 
 #include <QAction>
@@ -73,6 +77,8 @@ void Studio::create(const std::function<void()> &step)
     QLabel *status = m_main->statusLine();
     m_findWait->setStatusSource([status] { return status->text(); });
     done();
+    m_fileOperations->commentWindow();
+    done();
 }
 
 void Studio::createMainWindow()
@@ -102,12 +108,29 @@ void Studio::createMainWindow()
         [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
     m_main->onFindRequestServed = [this] { endFindWait(); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
+    addZipFileOperations();
     m_main->updateCommandStates();
     connectCommands();
 
     m_options.load(m_folder);
     applyTreeText();
     applyStepSavers();
+}
+
+void Studio::addZipFileOperations()
+{
+    TMain *main = m_main.get();
+    m_fileOperations = std::make_unique<FileOperations>(main, m_libraryFolders);
+    main->router().add(m_fileOperations->fileCommands());
+    main->router().add(m_fileOperations->commentCommand());
+    main->router().add(makeEraseCommand(main, m_libraryFolders));
+    m_repair = std::make_unique<RepairWindows>(RepairWindows::Mode::Studio, m_libraryFolders, main);
+    m_repair->model = &main->model();
+    m_repair->refreshAfterChanges = [this] {
+        return m_options.steps[StepSaver::RefreshAfterChanges];
+    };
+    m_repair->commandsChanged = [main] { main->updateCommandStates(); };
+    main->router().add(m_repair->command());
 }
 
 void Studio::connectCommands()

@@ -8,7 +8,10 @@
 //   --folder DIR   the Studio's own folder (its option files; its libraries when it holds them,
 //                  else the build's): by default the installation folder of the build; point it
 //                  at a copy or an empty folder for runs that write
-//   --args ARG...  the Studio's own command-line arguments (zip files, "$FIND$")
+//   --args ARG...  the Studio's own command-line arguments (zip files, "$FIND$"); with
+//                  "$REPAIR$" first, the repair wizard alone, as the program runs it (the
+//                  steps that need the main window are refused; "program ended" is printed
+//                  when the wizard ends the program)
 //
 // Boxes and file dialogs are answered as in any program under test: HB_MESSAGEBOX_LOG /
 // HB_MESSAGEBOX_ANSWERS and HB_FILEDIALOG_LOG / HB_FILEDIALOG_ANSWERS; without them a box is
@@ -19,6 +22,7 @@
 #include "studio/app/studio.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
+#include "studio/operations/repair/repairwindows.h"
 #include "tools/studiodrive/studiodriver.h"
 
 #include <QApplication>
@@ -79,10 +83,20 @@ int main(int argc, char **argv)
     setup.unzipLibraryFolders = {folder, QStringLiteral(HB_ROOT_DIR) + u'/'};
     setup.registerShell = false;
     Studio studio(setup);
-    studio.create();
-    studio.showMainWindow();
-
     QTextStream out(stdout);
+    std::unique_ptr<RepairWindows> repairMode;
+    if (studioArguments.value(0) == u"$REPAIR$") {
+        repairMode = std::make_unique<RepairWindows>(RepairWindows::Mode::Program,
+                                                     setup.unzipLibraryFolders);
+        repairMode->endProgram = [&out] { out << "program ended\n"; };
+        repairMode->progressWindow();
+        const QString target = studioArguments.value(1);
+        repairMode->showWizard(target.isEmpty() ? target : platform::absoluteFilePath(target));
+    } else {
+        studio.create();
+        studio.showMainWindow();
+    }
+
     StudioDriver driver(studio, out);
     int exitCode = 0;
     if (!driver.settle()) {

@@ -6,6 +6,7 @@
 #include "studio/core/contentsview.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/taskregistry.h"
+#include "studio/operations/repair/repair.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextStream>
 #include <QThread>
 
@@ -97,15 +99,15 @@ QString StudioDriver::escaped(const QString &text)
 
 bool StudioDriver::settle()
 {
-    TMain &main = *m_studio.mainWindow();
+    TMain *main = m_studio.mainWindow();
     QElapsedTimer timer;
     timer.start();
     int quiet = 0; // passes in a row with nothing to wait for
     while (timer.elapsed() < kSettleLimitMs) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const bool busy =
-            main.model().isReading() || main.selectionPending() || m_studio.openTimer().isActive();
+        const bool busy = main && (main->model().isReading() || main->selectionPending() ||
+                                   m_studio.openTimer().isActive());
         if (busy) {
             quiet = 0;
             QThread::msleep(5);
@@ -125,7 +127,14 @@ QString StudioDriver::run(const QString &step)
     const QString verb = blank < 0 ? step : step.left(blank);
     const QString rest = blank < 0 ? QString() : step.mid(blank + 1);
     QString why;
-    if (verb == u"open")
+    // Repair mode has no main window: only the steps on windows and tasks apply.
+    static const QStringList needMainWindow = {
+        QStringLiteral("open"),    QStringLiteral("select"),   QStringLiteral("choose"),
+        QStringLiteral("command"), QStringLiteral("activate"), QStringLiteral("print")};
+    if (!m_studio.mainWindow() && needMainWindow.contains(verb) &&
+        !(verb == u"print" && rest == u"tasks"))
+        why = QStringLiteral("there is no main window in this mode");
+    else if (verb == u"open")
         why = open(rest);
     else if (verb == u"select")
         why = select(rest);
@@ -247,6 +256,10 @@ QString StudioDriver::set(const QString &path, const QString &text)
         edit->setText(text);
         return {};
     }
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(control)) {
+        edit->setPlainText(text);
+        return {};
+    }
     if (auto *button = qobject_cast<QAbstractButton *>(control); button && button->isCheckable()) {
         if (text != u"TRUE" && text != u"FALSE")
             return QStringLiteral("expected TRUE or FALSE");
@@ -326,7 +339,8 @@ QString StudioDriver::waitTasks()
 {
     QElapsedTimer timer;
     timer.start();
-    while (HasActiveTasks()) {
+    // The repair thread is not in the task list, but it is waited for as the tasks are.
+    while (HasActiveTasks() || RepairRunner::anyRunning()) {
         if (timer.elapsed() > kSettleLimitMs)
             return QStringLiteral("tasks still run");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -339,18 +339,23 @@ TEST_F(StudioProcess, TheWizardModesRunBesideARunningStudio)
     ASSERT_TRUE(studio.waitFor(QStringLiteral("main window shown")))
         << studio.trace().toStdString();
     const QString log = m_sandbox.root() + QStringLiteral("wizard.jsonl");
-    for (const char *mode : {"$EXE$", "$REPAIR$"}) {
-        const test::ProgramRun run =
-            test::runProgram(m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
-                             {QLatin1String(mode)}, {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
-        EXPECT_EQ(run.exitCode, 0) << mode;
-    }
+    const test::ProgramRun exe =
+        test::runProgram(m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
+                         {QStringLiteral("$EXE$")}, {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
+    EXPECT_EQ(exe.exitCode, 0);
     const QList<QVariantMap> boxes = test::readMessageBoxLog(log);
-    ASSERT_EQ(boxes.size(), 2);
+    ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].value(QStringLiteral("caption")).toString(),
               QStringLiteral("Harbel EXE Maker"));
-    EXPECT_EQ(boxes[1].value(QStringLiteral("caption")).toString(),
-              QStringLiteral("Harbel Repair"));
+    // The repair wizard is the whole program: it stays up for the user (and is ended here)
+    // instead of handing its arguments over.
+    const test::ProgramRun repair =
+        test::runProgram(m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
+                         {QStringLiteral("$REPAIR$"), m_sandbox.root() + QStringLiteral("x.zip")},
+                         {QStringLiteral("HB_MESSAGEBOX_LOG=") + log}, {}, 2000);
+    EXPECT_TRUE(repair.started);
+    EXPECT_EQ(repair.exitCode, -1) << "the repair wizard ended by itself";
+    EXPECT_EQ(test::readMessageBoxLog(log).size(), 1);
     // The running Studio is not involved.
     QThread::msleep(300);
     EXPECT_FALSE(studio.trace().contains(QStringLiteral("hand-off")));
