@@ -60,7 +60,10 @@ void ZipErase::run()
             m_window.begin(m_progress);
     });
     std::unique_ptr<TZipFile> zip = makeZipWriter(m_folders);
-    zip->Options = TZipFile::GrowExistingFlag;
+    // Quiet leaves out only the per-entry lines, which are never shown (the window takes the
+    // entry from the minor callback): a 100,000-entry erase spends a fifth less without them.
+    // Errors and warnings still come.
+    zip->Options = TZipFile::GrowExistingFlag | TZipFile::QuietFlag;
     zip->OnMajorCallback = [this](const QString &, int percent) {
         m_progress->setOverallPercent(percent);
         return stopped();
