@@ -60,7 +60,7 @@ void TfErase::tick()
         return;
     const engines::ProgressSnapshot s = progress()->snapshot();
     EraseName->setPath(s.upperText);
-    EraseFileName->setPath(s.lowerText);
+    EraseFileName->setPath(statusText(s.lowerText));
 }
 
 void TfErase::watch(const TaskHandle &task,

@@ -67,6 +67,14 @@ void TaskWindow::cancel()
         m_progress->cancel = true;
 }
 
+QString TaskWindow::statusText(const QString &status)
+{
+    static const QString waiting = QStringLiteral("Waiting: ");
+    return status.startsWith(waiting)
+               ? waiting + QStringLiteral("another program is writing the zip file")
+               : status;
+}
+
 void TaskWindow::closeEvent(QCloseEvent *event)
 {
     if (m_progress) {

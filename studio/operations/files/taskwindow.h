@@ -34,6 +34,11 @@ public:
     virtual void tick() = 0;
 
     const std::shared_ptr<engines::EngineProgress> &progress() const { return m_progress; }
+
+    // A status for a label shortened from the left: a lock wait ("Waiting: " + the zip path,
+    // which the window shows in a label of its own) would lose its first word there, so it is
+    // shown as a short text of its own; anything else is returned as it is.
+    static QString statusText(const QString &status);
     QTimer &timer() { return m_timer; }
 
 protected:

@@ -53,7 +53,7 @@ void TfRepair::tick()
     if (!progress())
         return;
     const engines::ProgressSnapshot s = progress()->snapshot();
-    RepairStat->setPath(s.lowerText);
+    RepairStat->setPath(statusText(s.lowerText));
     RepairName->setPath(s.upperText);
 }
 

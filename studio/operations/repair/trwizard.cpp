@@ -85,7 +85,8 @@ TrWizard::TrWizard(QWidget *parent)
     rCancel->setObjectName(QStringLiteral("rCancel"));
     buttons->addWidget(rCancel);
     layout->addLayout(buttons);
-    setFixedSize(480, 330);
+    // Wide enough for the method texts whole (they do not wrap).
+    setFixedSize(sizeHint().expandedTo(QSize(480, 330)));
     // Enter in the path field starts nothing by itself.
     for (QPushButton *b : {ebBrowse, ToolbarButton977, rCancel})
         b->setAutoDefault(false);

@@ -64,8 +64,9 @@ private Q_SLOTS:
             QVERIFY(window->gansel->isEnabled());
             QVERIFY(window->Tack->isChecked());
             QVERIFY(window->EraseTimer.isActive());
+            // What is shown says so, whatever the label shortens.
             QTRY_VERIFY_WITH_TIMEOUT(
-                window->EraseFileName->path().startsWith(QStringLiteral("Waiting: ")), 60000);
+                window->EraseFileName->text().startsWith(QStringLiteral("Waiting: ")), 60000);
             QCOMPARE(window->EraseName->path(), zip);
 
             const TaskHandle task = command->lastTask();

@@ -77,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(progress->Label1->text(), u"Trying to repair zip file, please wait..."_qs);
         QVERIFY(!wizard->ToolbarButton977->isEnabled());
         QVERIFY(!command->enabled(Command::RepairZip, {}));
-        QTRY_COMPARE_WITH_TIMEOUT(progress->RepairStat->path(), u"Waiting: "_qs + zip, 60000);
+        // What is shown says so, whatever the label shortens; the target is shown below it.
+        QTRY_VERIFY_WITH_TIMEOUT(progress->RepairStat->text().startsWith(u"Waiting: "_qs), 60000);
         QCOMPARE(progress->RepairName->path(), zip);
         QTest::mouseClick(progress->gansel, Qt::LeftButton);
         QCOMPARE(progress->gansel->text(), u"Wait..."_qs);
