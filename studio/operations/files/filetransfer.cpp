@@ -6,7 +6,10 @@
 #include "platform/filenames.h"
 #include "platform/folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -34,6 +37,43 @@ using core::UniqueFd;
 constexpr quint64 kPiece = 8u << 20;
 // Numbered names tried before giving up.
 constexpr int kMaxNumber = 10000;
+
+// The desktop's trash. Qt 6.4 takes the working folder for the trash when the home trash does
+// not exist yet (the file then lands in ./files), so the home trash is made first, as the trash
+// specification lets any program do, and a place Qt answers that is not the "files" folder of a
+// trash is refused and undone.
+bool makeHomeTrash()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString trash = data + u"/Trash";
+    if (!QDir().mkpath(data))
+        return false;
+    for (const QString &path : {trash, QString(trash + u"/files"), QString(trash + u"/info")})
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return true;
+}
+
+// Whether path lies in the "files" folder of a trash: the home trash (".../Trash/files") or a
+// trash at the top of a file system (".Trash-<uid>/files" or ".Trash/<uid>/files").
+bool isInTrash(const QString &path)
+{
+    const QDir files = QFileInfo(path).absoluteDir();
+    if (files.dirName() != u"files")
+        return false;
+    const QString trash = QFileInfo(files.absolutePath()).absolutePath();
+    const QString name = QFileInfo(trash).fileName();
+    return name == u"Trash" || name.startsWith(u".Trash-") ||
+           QFileInfo(QFileInfo(trash).absolutePath()).fileName() == u".Trash";
+}
+
+// The info file the trash keeps beside a file in it.
+QString trashInfoOf(const QString &inTrash)
+{
+    const QFileInfo file(inTrash);
+    return QFileInfo(file.absolutePath()).absolutePath() + u"/info/" + file.fileName() +
+           u".trashinfo";
+}
 
 QString reason(int error)
 {
@@ -202,7 +242,14 @@ private:
         if (!m_targetLock.locked() || m_req.existing != ExistingTarget::Trash)
             return true;
         QString inTrash;
-        if (platform::hasEscapedBytes(m_req.target) || !QFile::moveToTrash(m_req.target, &inTrash))
+        const bool moved = !platform::hasEscapedBytes(m_req.target) && makeHomeTrash() &&
+                           QFile::moveToTrash(m_req.target, &inTrash);
+        if (moved && !isInTrash(inTrash)) {
+            // Not a trash: back where it was, and nothing is replaced.
+            ::rename(cpath(inTrash).c_str(), cpath(m_req.target).c_str());
+            QFile::remove(trashInfoOf(inTrash));
+        }
+        if (!moved || !isInTrash(inTrash))
             return stopWith(QStringLiteral("Cannot move ") + quoted(m_req.target) +
                             QStringLiteral(" to the trash; it was not replaced."));
         m_result.trashed = inTrash;
@@ -214,7 +261,8 @@ private:
     {
         if (m_result.trashed.isEmpty())
             return;
-        ::rename(cpath(m_result.trashed).c_str(), cpath(m_req.target).c_str());
+        if (::rename(cpath(m_result.trashed).c_str(), cpath(m_req.target).c_str()) == 0)
+            QFile::remove(trashInfoOf(m_result.trashed));
         m_result.trashed.clear();
     }
 

@@ -341,6 +341,37 @@ TEST_F(FileTransfer, ASourceAnotherHoldsIsWaitedForAndTheWaitCancels)
     EXPECT_EQ(fileHash(r.written), fileHash(source));
 }
 
+// The first file ever sent to the trash makes the home trash; nothing lands in the working
+// folder (as Qt 6.4 alone would put it there), and the trash keeps its info file.
+TEST_F(FileTransfer, TheFirstReplacedFileMakesTheTrash)
+{
+    const QString data = m_root + QStringLiteral("data");
+    const QString work = m_root + QStringLiteral("work");
+    QDir().mkpath(work);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QString savedWork = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QDir::setCurrent(work);
+    const QString source = m_root + QStringLiteral("a.zip");
+    const QString target = m_root + QStringLiteral("b.zip");
+    ASSERT_TRUE(writeBytes(source, m_data));
+    ASSERT_TRUE(writeBytes(target, m_old));
+    const TransferResult r = transferFile({source, target, false, ExistingTarget::Trash});
+    QDir::setCurrent(savedWork);
+    qputenv("XDG_DATA_HOME", savedData);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.trashed, data + QStringLiteral("/Trash/files/b.zip"));
+    EXPECT_EQ(fileHash(r.trashed),
+              QCryptographicHash::hash(m_old, QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/b.zip.trashinfo")));
+    EXPECT_TRUE(QDir(work).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(data + QStringLiteral("/Trash")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the trash is the user's alone";
+}
+
 TEST(NumberedName, BeforeTheExtension)
 {
     EXPECT_EQ(numberedName(QStringLiteral("/d/Clone of a.zip"), 2),
