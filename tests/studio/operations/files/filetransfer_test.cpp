@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, clone and move of one file as a table: onto itself (by its path and by another name of
 // the same file), onto an existing file (replaced, sent to the trash, or kept beside a numbered
-// copy), across file systems, onto a full file system and past a file-size limit. After each case
-// the bytes of source and target are checked by their hashes, and nothing else is left in the
-// folders. Also: a cancel half way, and a source another program holds.
+// copy), across file systems, onto a full file system, into a read-only folder and past a
+// file-size limit. After each case the bytes of source and target are checked by their hashes,
+// and nothing else is left in the folders. Also: a cancel half way, a source another program
+// holds, and the first file ever sent to the trash.
 #include "studio/operations/files/filetransfer.h"
 #include "tests/studio/operations/opstest.h"
 
@@ -74,6 +75,7 @@ enum class Target {
     Existing,
     OtherFileSystem,
     FullFileSystem,
+    ReadOnlyFileSystem, // a folder no one may write to, root included
     FileSizeLimit,
 };
 
@@ -100,6 +102,8 @@ protected:
     {
         if (!m_mount.isEmpty())
             ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+        for (const QString &at : m_readOnly)
+            ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
         if (!m_shm.isEmpty())
             QDir(m_shm).removeRecursively();
     }
@@ -115,6 +119,22 @@ protected:
             m_mount = at;
         }
         return m_mount + u'/';
+    }
+
+    // A tmpfs holding b.zip (the old bytes), then made read-only (root only); empty when none
+    // can be mounted. Each case gets its own.
+    QString readOnlyFileSystem(int n)
+    {
+        const QString at = m_root + QStringLiteral("readonly%1").arg(n);
+        QDir().mkpath(at);
+        const QByteArray path = QFile::encodeName(at);
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=1m") != 0)
+            return {};
+        m_readOnly << at;
+        if (!writeBytes(at + QStringLiteral("/b.zip"), m_old) ||
+            ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return {};
+        return at + u'/';
     }
 
     // A folder on another file system than the test's: /dev/shm when it is one.
@@ -138,6 +158,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_root, m_mount, m_shm;
+    QStringList m_readOnly;
     QByteArray m_data, m_old;
 };
 
@@ -154,6 +175,7 @@ TEST_F(FileTransfer, Table)
         {"copy onto an existing file, to the trash", Op::Copy, Target::Existing, E::Trash, S::Done},
         {"copy across file systems", Op::Copy, Target::OtherFileSystem, E::Trash, S::Done},
         {"copy onto a full file system", Op::Copy, Target::FullFileSystem, E::Trash, S::Failed},
+        {"copy into a read-only folder", Op::Copy, Target::ReadOnlyFileSystem, E::Trash, S::Failed},
         {"copy past the file-size limit", Op::Copy, Target::FileSizeLimit, E::Trash, S::Failed},
         {"clone to a new name", Op::Clone, Target::New, E::NewName, S::Done},
         {"clone beside an existing clone", Op::Clone, Target::Existing, E::NewName, S::Done},
@@ -169,6 +191,8 @@ TEST_F(FileTransfer, Table)
         {"move onto an existing file, replaced", Op::Move, Target::Existing, E::Replace, S::Done},
         {"move across file systems", Op::Move, Target::OtherFileSystem, E::Trash, S::Done},
         {"move onto a full file system", Op::Move, Target::FullFileSystem, E::Trash, S::Failed},
+        {"move into a read-only folder", Op::Move, Target::ReadOnlyFileSystem, E::Replace,
+         S::Failed},
         // On one file system a move is a rename: nothing is written.
         {"move under a file-size limit", Op::Move, Target::FileSizeLimit, E::Trash, S::Done},
     };
@@ -220,6 +244,15 @@ TEST_F(FileTransfer, Table)
             QDir().mkpath(folder);
             target = folder + QStringLiteral("b.zip");
             ASSERT_TRUE(writeBytes(target, m_old));
+            existed = true;
+            break;
+        case Target::ReadOnlyFileSystem:
+            folder = readOnlyFileSystem(n);
+            if (folder.isEmpty()) {
+                std::printf("skipped: no tmpfs can be mounted here (not root)\n");
+                continue;
+            }
+            target = folder + QStringLiteral("b.zip");
             existed = true;
             break;
         case Target::FileSizeLimit:

@@ -2,8 +2,9 @@
 // The Repair thread without windows, on a table of damaged files (a truncated zip file, one with
 // its directory zeroed, a damaged self-extractor): the safe copy holds the damaged bytes, unzip -t
 // passes on the result, and the end message says what happened. Also the ends that are not a
-// repair (a missing target, nothing to recover, a cancel while the target is held by another
-// program), an existing safe copy that is kept, and the Repair command greyed while one runs.
+// repair (a missing target, a read-only folder, nothing to recover, a cancel while the target is
+// held by another program), an existing safe copy that is kept, and the Repair command greyed
+// while one runs.
 #include "studio/operations/repair/repair.h"
 #include "studio/operations/repair/repaircommand.h"
 #include "tests/studio/core/ziptestdata.h"
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace hb::studio;
@@ -220,7 +222,8 @@ TEST_F(Repairing, EndsThatAreNotARepair)
         RepairSettings settings;
         RepairOutcome::Kind kind;
         QStringList texts; // the boxes, in order (caption: text start)
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"missing, with a safe copy",
          {missing, RepairMethod::FirstAid, true},
          RepairOutcome::SafeCopyFailed,
@@ -238,6 +241,29 @@ TEST_F(Repairing, EndsThatAreNotARepair)
           QStringLiteral("Orvanta Repair: No files could be recovered from \"") + garbage +
               QStringLiteral("\". It was left as it was.")}},
     };
+    // A damaged zip file in a folder no one may write to, root included (a read-only tmpfs).
+    const QString readOnly = m_root + QStringLiteral("readonly");
+    QDir().mkpath(readOnly);
+    const QByteArray mountPoint = QFile::encodeName(readOnly);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") == 0) {
+        const QString inside = readOnly + QStringLiteral("/x.zip");
+        const bool made =
+            makeDamaged(inside, Damage::Truncated) &&
+            ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (made)
+            cases.push_back({"in a read-only folder",
+                             {inside, RepairMethod::FirstAid, true},
+                             RepairOutcome::SafeCopyFailed,
+                             {QStringLiteral("Orvanta Repair: Unable to make safe copy. Repair "
+                                             "will not continue.")}});
+    } else {
+        std::printf("skipped: a read-only folder (no tmpfs can be mounted here, not root)\n");
+    }
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray before = fileHash(c.settings.target);
