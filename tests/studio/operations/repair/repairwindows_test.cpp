@@ -95,6 +95,35 @@ private Q_SLOTS:
         QVERIFY(!wizard->isVisible());
     }
 
+    // A complete repair closes the wizard; the repaired zip file, not open in the tree, is opened
+    // only with the option "Always refresh favorite zip folders after changes." on.
+    void inTheStudioTheOptionOpensTheRepairedZip_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::newRow("option on") << true;
+        QTest::newRow("option off") << false;
+    }
+    void inTheStudioTheOptionOpensTheRepairedZip()
+    {
+        QFETCH(bool, option);
+        const QString zip = m_dir.path() + (option ? u"/on.zip"_qs : u"/off.zip"_qs);
+        QVERIFY(makeZip(zip, {{QStringLiteral("one.txt"), 500}}));
+        QWidget main;
+        FakeContext f;
+        f.tree.setReaderLibraryFolders({lib()});
+        RepairWindows windows(RepairWindows::Mode::Studio, {lib()}, &main);
+        windows.model = &f.tree;
+        windows.refreshAfterChanges = [option] { return option; };
+        windows.showWizard(zip);
+        BoxRecorder boxes;
+        QTest::mouseClick(windows.wizard()->ToolbarButton977, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.wizard()->isVisible(), 60000);
+        QVERIFY(settle(f.tree));
+        QCOMPARE(boxes.texts().last(),
+                 u"Orvanta Repair: Repair is complete. You can now inspect the recovery."_qs);
+        QCOMPARE(bool(f.tree.FindZip(zip)), option);
+    }
+
     void asTheProgram()
     {
         const QString zip = m_dir.path() + u"/b.zip"_qs;
