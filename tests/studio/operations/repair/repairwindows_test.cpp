@@ -2,7 +2,8 @@
 // The repair wizard and its progress window, in process. In the Studio: the command puts the
 // selected zip file into the wizard, "Repair" shows the progress window (what is waited for, the
 // target) and is greyed while the repair runs, Cancel ends it with the wizard kept for another
-// try. As the program ("$REPAIR$"): "Close" ends it, and so does a repair that is complete.
+// try; a linked zip file that cannot be read is repaired from its link. As the program
+// ("$REPAIR$"): "Close" ends it, and so does a repair that is complete.
 #include "studio/core/neighborhood.h"
 #include "studio/operations/operation.h"
 #include "studio/operations/repair/repairwindows.h"
@@ -122,6 +123,44 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().last(),
                  u"Orvanta Repair: Repair is complete. You can now inspect the recovery."_qs);
         QCOMPARE(bool(f.tree.FindZip(zip)), option);
+    }
+
+    // A linked zip file that cannot be read ("... try fixing it.") stays a link; Repair with the
+    // link selected takes its path, and the repaired file can then be read.
+    void aLinkThatCannotBeReadIsRepaired()
+    {
+        const QString zip = m_dir.path() + u"/linked.zip"_qs;
+        QVERIFY(makeZip(zip, {{QStringLiteral("one.txt"), 5000, true},
+                              {QStringLiteral("two.txt"), 5000, true}}));
+        QFile cut(zip);
+        QVERIFY(cut.resize(7000));
+        QWidget main;
+        FakeContext f;
+        f.tree.setReaderLibraryFolders({lib()});
+        Node *link = f.tree.addLink(f.tree.addFavoriteFolder(u"Downloads"_qs), zip);
+        {
+            BoxRecorder readError;
+            bool opened = true;
+            f.tree.OpenZip(zip, link, [&](bool ok) { opened = ok; });
+            QVERIFY(settle(f.tree));
+            QVERIFY(!opened);
+        }
+        QVERIFY(f.tree.contains(link));
+        f.tree.select(link);
+        RepairWindows windows(RepairWindows::Mode::Studio, {lib()}, &main);
+        windows.model = &f.tree;
+        windows.command()->start(Command::RepairZip, f);
+        QCOMPARE(windows.wizard()->rtRepair->text(), zip);
+        BoxRecorder boxes;
+        QTest::mouseClick(windows.wizard()->ToolbarButton977, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.wizard()->isVisible(), 60000);
+        QCOMPARE(boxes.texts().last(),
+                 u"Orvanta Repair: Repair is complete. You can now inspect the recovery."_qs);
+        bool opened = false;
+        f.tree.OpenZip(zip, link, [&](bool ok) { opened = ok; });
+        QVERIFY(settle(f.tree));
+        QVERIFY(opened);
+        QCOMPARE(f.tree.FindFolder(zip, rootFolderPath())->names(), QStringList{u"one.txt"_qs});
     }
 
     void asTheProgram()
