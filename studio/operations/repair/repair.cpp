@@ -29,16 +29,6 @@ QString methodStatus(RepairMethod method)
 
 } // namespace
 
-QString safeCopyName(const QString &target)
-{
-    const QString first = target + QStringLiteral(".safecopy.zip");
-    QString name = first;
-    for (int n = 2; platform::fileStatus(name, false).exists || platform::fileStatus(name).exists;
-         ++n)
-        name = numberedName(first, n);
-    return name;
-}
-
 QString repairEndText(const RepairOutcome &outcome, const QString &target)
 {
     QString text;

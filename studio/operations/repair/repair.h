@@ -54,9 +54,6 @@ struct RepairOutcome
     QString safeCopy; // the safe copy made, when one was
 };
 
-// The first free safe-copy name of target.
-QString safeCopyName(const QString &target);
-
 // The end message of an outcome (text, and whether it is an error) for target.
 QString repairEndText(const RepairOutcome &outcome, const QString &target);
 

@@ -207,7 +207,6 @@ TEST_F(Repairing, AnExistingSafeCopyIsKept)
     EXPECT_EQ(outcome.safeCopy, m_root + QStringLiteral("x.zip.safecopy (2).zip"));
     EXPECT_EQ(fileHash(m_root + QStringLiteral("x.zip.safecopy.zip")), first);
     EXPECT_EQ(fileHash(outcome.safeCopy), second);
-    EXPECT_EQ(safeCopyName(target), m_root + QStringLiteral("x.zip.safecopy (3).zip"));
 }
 
 // Every end that is not a repair says so, never "Repair is complete", and leaves the target.
