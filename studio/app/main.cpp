@@ -15,6 +15,7 @@
 #include "studio/core/shutdown.h"
 #include "studio/core/startvalues.h"
 #include "studio/packaging/sfx/sfxoperation.h"
+#include "studio/operations/repair/repairwindows.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,15 +25,6 @@ using namespace hb;
 using namespace hb::studio;
 
 namespace {
-
-// The modes whose wizard comes with a later part of the Studio say so and end.
-int wizardMode(const QString &title, const QString &what)
-{
-    QCoreApplication::setApplicationName(title);
-    platform::messageBox(what + QStringLiteral(" is not part of this build yet."), title,
-                         platform::MsgIcon::Information);
-    return 0;
-}
 
 // A second start: the arguments go into the hand-off file of the running Studio, which is then
 // told to read it. Paths of existing files are made absolute first: the running Studio has a
@@ -78,8 +70,17 @@ int main(int argc, char **argv)
         });
         return sfx::runExeMaker(folder, arguments.mid(1));
     }
-    if (first == u"$REPAIR$")
-        return wizardMode(QStringLiteral("Harbel Repair"), QStringLiteral("The repair wizard"));
+    if (first == u"$REPAIR$") {
+        // The repair wizard is the program: no single-instance check, no main window.
+        QCoreApplication::setApplicationName(QStringLiteral("Harbel Repair"));
+        RepairWindows repair(RepairWindows::Mode::Program, {});
+        repair.endProgram = [] { QCoreApplication::quit(); };
+        repair.progressWindow();
+        const QString target = arguments.value(1);
+        repair.showWizard(target.isEmpty() ? target : platform::absoluteFilePath(target));
+        // A repair may still run when "Close" ends the program: it ends with it.
+        endProcessAtOnce(app.exec());
+    }
 
     // Zip files are only ever opened for reading here, so files on read-only media can be read.
 

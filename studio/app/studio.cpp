@@ -22,6 +22,10 @@
 #include "studio/operations/expand/expandcommands.h"
 #include "studio/operations/test/testcommands.h"
 #include "studio/packaging/sfx/sfxoperation.h"
+#include "studio/operations/erase/erasewindow.h"
+#include "studio/operations/files/fileoperations.h"
+#include "studio/operations/files/tcomments.h"
+#include "studio/operations/repair/repairwindows.h"
 #include "studio/search/favoritesscan.h"
 
 #include <QAction>
@@ -80,6 +84,8 @@ void Studio::create(const std::function<void()> &step)
     QLabel *status = m_main->statusLine();
     m_findWait->setStatusSource([status] { return status->text(); });
     done();
+    m_fileOperations->commentWindow();
+    done();
 }
 
 void Studio::createMainWindow()
@@ -111,6 +117,7 @@ void Studio::createMainWindow()
     m_main->router().add(std::make_unique<StudioCommands>(*this));
     addEngineOperations();
     m_main->router().add(std::make_unique<sfx::SelfExtractingOperation>(m_folder));
+    addZipFileOperations();
     m_main->updateCommandStates();
     connectCommands();
 
@@ -136,6 +143,22 @@ void Studio::addEngineOperations()
     m_main->router().add(std::move(compress));
     m_main->router().add(std::make_unique<ExpandCommands>(setup));
     m_main->router().add(std::make_unique<TestCommands>(setup));
+}
+
+void Studio::addZipFileOperations()
+{
+    TMain *main = m_main.get();
+    m_fileOperations = std::make_unique<FileOperations>(main, m_libraryFolders);
+    main->router().add(m_fileOperations->fileCommands());
+    main->router().add(m_fileOperations->commentCommand());
+    main->router().add(makeEraseCommand(main, m_libraryFolders));
+    m_repair = std::make_unique<RepairWindows>(RepairWindows::Mode::Studio, m_libraryFolders, main);
+    m_repair->model = &main->model();
+    m_repair->refreshAfterChanges = [this] {
+        return m_options.steps[StepSaver::RefreshAfterChanges];
+    };
+    m_repair->commandsChanged = [main] { main->updateCommandStates(); };
+    main->router().add(m_repair->command());
 }
 
 void Studio::connectCommands()

@@ -22,6 +22,8 @@ class InstanceServer;
 
 namespace hb::studio {
 
+class FileOperations;
+class RepairWindows;
 class StudioMenus;
 class TFindWait;
 class TMain;
@@ -70,6 +72,8 @@ public:
     TFindWait *findWait() const { return m_findWait.get(); }
     TTasks *tasks() const { return m_tasks.get(); }
     TfAbout *aboutBox() const { return m_about.get(); }
+    FileOperations *fileOperations() const { return m_fileOperations.get(); }
+    RepairWindows *repairWindows() const { return m_repair.get(); }
     StudioOptions &options() { return m_options; }
     const common::RegistrationResult &registration() const { return m_registration; }
 
@@ -96,6 +100,8 @@ Q_SIGNALS:
 
 private:
     void createMainWindow();
+    // File commands, comments, erase and repair with their windows.
+    void addZipFileOperations();
     void connectCommands();
     void addEngineOperations();
     void serveHandOff();
@@ -111,6 +117,9 @@ private:
     common::RegistrationResult m_registration;
     StudioOptions m_options;
 
+    // Before the main window: they go after it, and its commands and windows refer to them.
+    std::unique_ptr<FileOperations> m_fileOperations;
+    std::unique_ptr<RepairWindows> m_repair;
     std::unique_ptr<TMain> m_main;
     StudioMenus *m_menus = nullptr;
     std::unique_ptr<TTasks> m_tasks;

@@ -10,7 +10,10 @@
 //                  at a copy or an empty folder for runs that write
 //   --args ARG...  the Studio's own command-line arguments (zip files, "$FIND$"); with "$EXE$"
 //                  first, the self-extracting package wizard alone, driven by set and click
-//                  steps (window "TxWizard"); the step it ends on is printed last
+//                  steps (window "TxWizard"); the step it ends on is printed last; with
+//                  "$REPAIR$" first, the repair wizard alone, as the program runs it (the
+//                  steps that need the main window are refused; "program ended" is printed
+//                  when the wizard ends the program)
 //
 // Boxes and file dialogs are answered as in any program under test: HB_MESSAGEBOX_LOG /
 // HB_MESSAGEBOX_ANSWERS and HB_FILEDIALOG_LOG / HB_FILEDIALOG_ANSWERS; without them a box is
@@ -23,6 +26,7 @@
 #include "studio/core/shutdown.h"
 #include "studio/packaging/sfx/sfxoperation.h"
 #include "studio/packaging/sfx/txwizard.h"
+#include "studio/operations/repair/repairwindows.h"
 #include "tools/studiodrive/studiodriver.h"
 
 #include <QApplication>
@@ -110,10 +114,20 @@ int main(int argc, char **argv)
     if (!platform::fileStatus(folder + QStringLiteral("ExecutableEngine")).directory)
         setup.engineInstallation = QStringLiteral(HB_ROOT_DIR) + u'/';
     Studio studio(setup);
-    studio.create();
-    studio.showMainWindow();
-
     QTextStream out(stdout);
+    std::unique_ptr<RepairWindows> repairMode;
+    if (studioArguments.value(0) == u"$REPAIR$") {
+        repairMode = std::make_unique<RepairWindows>(RepairWindows::Mode::Program,
+                                                     setup.unzipLibraryFolders);
+        repairMode->endProgram = [&out] { out << "program ended\n"; };
+        repairMode->progressWindow();
+        const QString target = studioArguments.value(1);
+        repairMode->showWizard(target.isEmpty() ? target : platform::absoluteFilePath(target));
+    } else {
+        studio.create();
+        studio.showMainWindow();
+    }
+
     StudioDriver driver(studio, out);
     int exitCode = 0;
     if (!driver.settle()) {

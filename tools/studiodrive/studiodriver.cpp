@@ -6,6 +6,7 @@
 #include "studio/core/contentsview.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/taskregistry.h"
+#include "studio/operations/repair/repair.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextStream>
 #include <QThread>
 
@@ -103,15 +105,16 @@ QString StudioDriver::escaped(const QString &text)
 
 bool StudioDriver::settle()
 {
+    TMain *main = m_studio ? m_studio->mainWindow() : nullptr;
     QElapsedTimer timer;
     timer.start();
     int quiet = 0; // passes in a row with nothing to wait for
     while (timer.elapsed() < kSettleLimitMs) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const bool busy = m_studio ? m_studio->mainWindow()->model().isReading() ||
-                                         m_studio->mainWindow()->selectionPending() ||
-                                         m_studio->openTimer().isActive()
+        const bool busy = m_studio ? main && (main->model().isReading() ||
+                                              main->selectionPending() ||
+                                              m_studio->openTimer().isActive())
                                    : m_busy && m_busy();
         if (busy) {
             quiet = 0;
@@ -133,8 +136,16 @@ QString StudioDriver::run(const QString &step)
     const QString rest = blank < 0 ? QString() : step.mid(blank + 1);
     QString why;
     const bool windowStep = verb == u"set" || verb == u"click";
+    // The repair wizard's mode has a Studio but no main window: only the steps on windows and
+    // tasks apply; the package wizard's mode has neither.
+    static const QStringList needMainWindow = {
+        QStringLiteral("open"),    QStringLiteral("select"),   QStringLiteral("choose"),
+        QStringLiteral("command"), QStringLiteral("activate"), QStringLiteral("print")};
     if (!m_studio && !windowStep)
         why = QStringLiteral("no main window: only set and click steps");
+    else if (m_studio && !m_studio->mainWindow() && needMainWindow.contains(verb) &&
+             !(verb == u"print" && rest == u"tasks"))
+        why = QStringLiteral("there is no main window in this mode");
     else if (verb == u"open")
         why = open(rest);
     else if (verb == u"select")
@@ -257,6 +268,10 @@ QString StudioDriver::set(const QString &path, const QString &text)
         edit->setText(text);
         return {};
     }
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(control)) {
+        edit->setPlainText(text);
+        return {};
+    }
     if (auto *button = qobject_cast<QAbstractButton *>(control); button && button->isCheckable()) {
         if (text != u"TRUE" && text != u"FALSE")
             return QStringLiteral("expected TRUE or FALSE");
@@ -340,7 +355,8 @@ QString StudioDriver::waitTasks()
 {
     QElapsedTimer timer;
     timer.start();
-    while (HasActiveTasks()) {
+    // The repair thread is not in the task list, but it is waited for as the tasks are.
+    while (HasActiveTasks() || RepairRunner::anyRunning()) {
         if (timer.elapsed() > kSettleLimitMs)
             return QStringLiteral("tasks still run");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

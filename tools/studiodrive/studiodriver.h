@@ -13,11 +13,11 @@
 //                                  greyed action is an error
 //   set WINDOW/CONTROL TEXT        an edit's text, a check box's TRUE/FALSE, a combo box's text, a
 //                                  folder tree's or file list's selected path (a file list
-//                                  behind a sorting proxy too)
+//                                  behind a sorting proxy too), a text box's text
 //   click WINDOW/CONTROL           click a button
 //   activate ZIP ENTRY             activate the entry's row, as a double click does
 //   kill-task NAME                 end the oldest task of that name, as the task list does
-//   wait-tasks                     wait until no task runs
+//   wait-tasks                     wait until no task (and no repair) runs
 //   print tree|list|actions|tasks  one line per node, row, action or task (see printTree ...)
 // Windows and controls are found by object name. Texts are printed with control characters and
 // backslashes escaped (\n, \t, \\, \xNN), so that every item stays one line.

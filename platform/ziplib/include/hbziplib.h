@@ -77,7 +77,10 @@ extern "C" {
  * message; a wait for the zip cancelled ... HB_ZE_ABORT (9).
  * Whatever fails or is cancelled, the zip stays byte for byte as it was: a new file is made in the
  * zip's folder (unnamed where the file system allows) and put in the zip's place when complete;
- * growth (HB_OPT_GROW_EXISTING) writes in place and restores the old end of the file. A writer
+ * growth (HB_OPT_GROW_EXISTING) writes in place and restores the old end of the file; so does a
+ * new comment alone (operation 3 with HB_OPT_ADD_COMMENT and no items), which writes only the
+ * directory and its end records again, whatever the flag says, and reports one major callback
+ * (100) with them written and not yet committed: a cancel there restores the old end. A writer
  * killed half way leaves no file of its own beside the zip (or, where the file system cannot make
  * unnamed files, one ".<zip name>.hbzip-XXXXXX" that the next writer of that zip removes); the
  * old end of a zip whose growth was killed is kept in a journal in $XDG_STATE_HOME/Orvanta/

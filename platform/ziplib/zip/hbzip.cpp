@@ -13,6 +13,8 @@
 // directory after them; the old directory and end records are kept in memory and written back
 // (and the file cut to its old size) when the operation fails or is cancelled, and in a journal
 // (growjournal.h) that the next operation on the zip applies when the writer died half way.
+// A change of the comment alone is written the same way: only the directory and its end records
+// are written again, in place, so it costs the directory's size whatever the entries weigh.
 #include "platform/core/umask.h"
 #include "platform/ziplib/include/hbziplib.h"
 
@@ -228,6 +230,7 @@ private:
             m_msg.error(HB_ZE_NONE, "nothing to do: no items given");
             return HB_ZE_NONE;
         }
+        m_commentOnly = commentOnly;
         if ((m_cmd->ZipFormats & HB_FMT_ENCRYPT) &&
             (!m_cmd->lpszEncryptCode || !*m_cmd->lpszEncryptCode)) {
             m_msg.error(HB_ZE_PARMS, "encryption asked for without a password");
@@ -362,7 +365,11 @@ private:
     // The zip exists and is locked: grown in place when asked for and possible, else rewritten.
     int commitExisting(const Plan &plan, std::vector<bool> *written)
     {
-        if (m_growAllowed && (m_cmd->Options & HB_OPT_GROW_EXISTING) && m_dir.fileSize > 0) {
+        // A new comment alone changes nothing before the directory: written in place, with the
+        // journal that growth keeps, whatever GrowExistingFlag says.
+        const bool inPlace =
+            m_commentOnly || (m_growAllowed && (m_cmd->Options & HB_OPT_GROW_EXISTING));
+        if (inPlace && m_dir.fileSize > 0) {
             const int rc = commitGrow(plan, written);
             if (rc != kGrowthUnavailable)
                 return rc;
@@ -494,6 +501,9 @@ private:
         ZipOutput out(fd.get(), tailStart);
         std::vector<OutEntry> entries;
         int rc = writeBody(plan, out, entries, false, written);
+        // A comment-only run reports once, with its new end written and not yet committed.
+        if (rc == HB_ZE_OK && plan.add.empty() && m_msg.major(m_zipPath, 100))
+            rc = HB_ZE_ABORT;
         if (rc == HB_ZE_OK) {
             if (ftruncate(fd.get(), off_t(out.position())) != 0 || fsync(fd.get()) != 0) {
                 const int err = errno;
@@ -547,6 +557,7 @@ private:
     ArchiveDirectory m_dir;
     std::vector<CentralExtras> m_extras;
     bool m_commentChanged = false;
+    bool m_commentOnly = false; // nothing but the comment changes
     std::vector<ExactItem> m_exact;
 };
 

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the library keeps its growth journals (the test runs with a home of its own).
-std::string journalFolder()
-{
-    const char *state = std::getenv("XDG_STATE_HOME");
-    const std::string base =
-        state && *state == '/' ? state : std::string(std::getenv("HOME")) + "/.local/state";
-    return base + "/Orvanta";
-}
-
 std::vector<std::string> filesIn(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -133,7 +124,7 @@ protected:
         EXPECT_TRUE(includes(unzipNames(m_zip), m_baseNames));
         EXPECT_TRUE(testsClean(m_zip));
         EXPECT_EQ(filesIn(m_work), std::vector<std::string>{"g.zip"});
-        EXPECT_EQ(filesIn(journalFolder()), std::vector<std::string>{});
+        EXPECT_EQ(filesIn(growthJournalFolder()), std::vector<std::string>{});
         return changed;
     }
 
@@ -255,14 +246,14 @@ TEST_F(Crash, AJournalThatDoesNotFitTheFileIsDropped)
         child.kill(SIGKILL);
         child.finish();
     }
-    std::vector<std::string> journals = filesIn(journalFolder());
+    std::vector<std::string> journals = filesIn(growthJournalFolder());
     ASSERT_EQ(journals.size(), 1u);
-    const std::string journal = journalFolder() + "/" + journals[0];
+    const std::string journal = growthJournalFolder() + "/" + journals[0];
     fs::resize_file(journal, fs::file_size(journal) / 2);
     std::string out;
     EXPECT_EQ(runZipcmd({"hbunzip", "1", m_zip}, &out), 0) << out;
     EXPECT_TRUE(readFile(m_zip) == m_baseBytes);
-    EXPECT_EQ(filesIn(journalFolder()), std::vector<std::string>{});
+    EXPECT_EQ(filesIn(growthJournalFolder()), std::vector<std::string>{});
 
     // Killed half way, and then the file got other contents in place (the same inode): the
     // journal is not this content's, and the file stays as it is now.
@@ -271,7 +262,7 @@ TEST_F(Crash, AJournalThatDoesNotFitTheFileIsDropped)
         ZipcmdChild child(addArgs(m_zip, "more", true), (long long)m_baseBytes.size() + 600000);
         EXPECT_EQ(child.finish(), 128 + SIGXFSZ) << child.output();
     }
-    ASSERT_EQ(filesIn(journalFolder()).size(), 1u);
+    ASSERT_EQ(filesIn(growthJournalFolder()).size(), 1u);
     struct stat before
     {
     }, after{};
@@ -283,7 +274,7 @@ TEST_F(Crash, AJournalThatDoesNotFitTheFileIsDropped)
     ASSERT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(runZipcmd({"hbunzip", "1", m_zip}, &out), 0) << out;
     EXPECT_TRUE(readFile(m_zip) == readFile(other));
-    EXPECT_EQ(filesIn(journalFolder()), std::vector<std::string>{});
+    EXPECT_EQ(filesIn(growthJournalFolder()), std::vector<std::string>{});
 }
 
 TEST_F(Crash, GrowthWithoutAStateFolderRewritesInstead)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace hb::ziptest {
@@ -56,6 +57,14 @@ std::string quote(const std::string &s)
             q += c;
     }
     return q + "'";
+}
+
+std::string growthJournalFolder()
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const std::string base =
+        state && *state == '/' ? state : std::string(std::getenv("HOME")) + "/.local/state";
+    return base + "/Orvanta";
 }
 
 std::string randomBytes(size_t n, unsigned seed)

@@ -46,6 +46,8 @@ int entriesTestingOk(const std::string &zip, const std::string &password = {});
 // and bsdtar -tf all accept the archive; otherwise the first complaint.
 std::string peersAccept(const std::string &zip, const std::string &password = {});
 std::string quote(const std::string &s);
+// Where the library keeps its growth journals (tests run with a home of their own).
+std::string growthJournalFolder();
 // n bytes that do not compress, the same for the same seed.
 std::string randomBytes(size_t n, unsigned seed);
 

@@ -334,15 +334,16 @@ TEST_F(StudioProcess, TheWizardModesRunBesideARunningStudio)
         EXPECT_TRUE(exeMaker.waitFor(QStringLiteral("wizard alone shown: Harbel EXE Maker")))
             << exeMaker.trace().toStdString();
     }
+    // The repair wizard is the whole program: it stays up for the user (and is ended here)
+    // instead of handing its arguments over.
     const QString log = m_sandbox.root() + QStringLiteral("wizard.jsonl");
-    const test::ProgramRun run = test::runProgram(
-        m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
-        {QStringLiteral("$REPAIR$")}, {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
-    EXPECT_EQ(run.exitCode, 0);
-    const QList<QVariantMap> boxes = test::readMessageBoxLog(log);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].value(QStringLiteral("caption")).toString(),
-              QStringLiteral("Harbel Repair"));
+    const test::ProgramRun repair =
+        test::runProgram(m_sandbox, m_sandbox.installFolder() + QStringLiteral("hbstudio"),
+                         {QStringLiteral("$REPAIR$"), m_sandbox.root() + QStringLiteral("x.zip")},
+                         {QStringLiteral("HB_MESSAGEBOX_LOG=") + log}, {}, 2000);
+    EXPECT_TRUE(repair.started);
+    EXPECT_EQ(repair.exitCode, -1) << "the repair wizard ended by itself";
+    EXPECT_TRUE(test::readMessageBoxLog(log).isEmpty());
     // The running Studio is not involved.
     QThread::msleep(300);
     EXPECT_FALSE(studio.trace().contains(QStringLiteral("hand-off")));

@@ -797,7 +797,7 @@ private Q_SLOTS:
         setup.registerShell = false;
         Studio studio(setup);
         studio.create([&] { splash.step(); });
-        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session....."_s);
+        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session......"_s);
 
         QFile::remove(folder() + u"users.txt"_s);
         TfSplash empty(folder());

@@ -4,6 +4,7 @@
 // commands changing zip files are greyed together by the zip-command lock.
 #include "studio/core/neighborhood.h"
 #include "studio/operations/router.h"
+#include "tests/studio/operations/opstest.h"
 #include "tests/support/coreapplication.h"
 
 #include <QCoreApplication>
@@ -11,33 +12,9 @@
 #include <gtest/gtest.h>
 
 using namespace hb::studio;
+using hb::studio::test::FakeContext;
 
 namespace {
-
-// What the operations see of a Studio, recorded.
-class FakeContext : public StudioContext
-{
-public:
-    Neighborhood tree;
-    StudioState current;
-    QStringList calls;
-
-    Neighborhood &model() override { return tree; }
-    StudioState state() override { return current; }
-    void showStatus(const QString &text) override { calls << QStringLiteral("status ") + text; }
-    void setViewStyle(int s) override { calls << QStringLiteral("style %1").arg(s); }
-    void stepViewStyle() override { calls << QStringLiteral("step style"); }
-    void setSortKey(int k) override { calls << QStringLiteral("key %1").arg(k); }
-    void stepSortKey() override { calls << QStringLiteral("step key"); }
-    void showTaskList() override { calls << QStringLiteral("task list"); }
-    void terminateStudio() override { calls << QStringLiteral("terminate"); }
-    QObject *dialogParent() override { return nullptr; }
-    void compressDropped(const CompressDrop &) override { calls << QStringLiteral("compress"); }
-    void viewEntry(const ViewRequest &r) override
-    {
-        calls << QStringLiteral("view ") + r.entryPath;
-    }
-};
 
 class Recording : public Operation
 {
