@@ -432,8 +432,8 @@ private Q_SLOTS:
         QCOMPARE(steps.value(9), u"TRUE"_s);
     }
 
-    // Options that cannot be written still apply to the session, and the user is told which
-    // files kept their old contents.
+    // Options that cannot be written are not taken for saved: they are named in one warning box
+    // and not applied; the files that were written are applied.
     void optionsThatCannotBeSavedAreNamedInOneWarning()
     {
         writeLines(u"savestep.txt"_s, QStringList(9, u"FALSE"_s) << u"TRUE"_s);
@@ -444,9 +444,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(folder() + u"favedirs.txt"_s));
         m_boxes.clear();
         main().action(C::ChangeUserMode)->trigger();
-        QVERIFY(!m_studio->menus()->advanced());
+        QVERIFY(m_studio->menus()->advanced()); // the mode was not saved, so it did not change
         QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].caption, u"Orvanta Harbel"_s);
+        QCOMPARE(m_boxes[0].caption, u"Orvanta Settings"_s);
         QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
         QCOMPARE(m_boxes[0].text,
                  u"These options were not saved:\n\nCannot write \""_s + folder() +
@@ -765,7 +765,8 @@ private Q_SLOTS:
         setup.registerShell = false;
         Studio studio(setup);
         studio.create([&] { splash.step(); });
-        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session....."_s);
+        // Title, help file, main window, settings window, task list, wait window.
+        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session......"_s);
 
         QFile::remove(folder() + u"users.txt"_s);
         TfSplash empty(folder());

@@ -155,7 +155,8 @@ private Q_SLOTS:
         ::close(fd);
         QTRY_VERIFY(!HasActiveTasks());
         QVERIFY(!model.readingAllLinks());
-        QVERIFY(model.findPending());
+        // The find request that waited for the scan ended with it, unserved.
+        QVERIFY(!model.findPending());
     }
 
     void twoRefreshesAtOnceMakeOneFolderNodeEach()
