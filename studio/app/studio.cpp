@@ -16,6 +16,7 @@
 #include "studio/core/shellopen.h"
 #include "studio/core/taskregistry.h"
 #include "studio/core/taskswindow.h"
+#include "studio/operations/uu/uucommands.h"
 #include "studio/search/favoritesscan.h"
 #include "studio/search/searchcommands.h"
 #include "studio/search/settings/tfsettings.h"
@@ -111,6 +112,7 @@ void Studio::createMainWindow()
     m_main->onFindRequestDropped = [this] { endFindWait(false); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
     m_main->router().add(std::make_unique<SearchCommands>());
+    m_main->router().add(std::make_unique<UuCommands>());
     m_main->updateCommandStates();
     connectCommands();
 }
