@@ -56,12 +56,15 @@ void SettingsForm::browsed(const QString &folder)
 
 bool SettingsForm::addItem()
 {
-    if (containsWithoutCase(m_folders, favesText))
+    // A folder line ends with "/", as "Browse..." and the hard-disk search give it.
+    const QString folder =
+        favesText.isEmpty() || favesText.endsWith(u'/') ? favesText : favesText + u'/';
+    if (containsWithoutCase(m_folders, folder))
         return false;
     m_changed = true;
-    if (favesText.isEmpty() || holdsLineBreak(favesText))
+    if (folder.isEmpty() || holdsLineBreak(folder))
         return false;
-    m_folders << favesText;
+    m_folders << folder;
     return true;
 }
 

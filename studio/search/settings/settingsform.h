@@ -63,9 +63,10 @@ public:
     const QStringList &folders() const { return m_folders; } // sList
     // "Browse...": the chosen folder, with "/" appended when it has none, goes into sFaves.
     void browsed(const QString &folder);
-    // "Add Item to List": nothing when the text is in the list already (without regard to case);
-    // otherwise a non-empty text is appended and the changed flag is set. A text with a line
-    // break is no line of the list file and is not appended. True when the list grew.
+    // "Add Item to List": the text, with "/" appended when it has none, is appended unless the
+    // list holds it already (without regard to case); the changed flag is set then, and also for
+    // an empty text. A text with a line break is no line of the list file and is not appended.
+    // True when the list grew.
     bool addItem();
     // "Delete Selected Items": true when any was removed (the changed flag is set then).
     bool deleteItems(const QList<int> &rows);

@@ -95,6 +95,10 @@ private Q_SLOTS:
         const QString old = u"/data/old/"_s;
         QTest::newRow("add a new folder")
             << u"add"_s << u"/data/new/"_s << QStringList{old, u"/data/new/"_s} << true;
+        QTest::newRow("add appends a slash") << u"add"_s << u"/data/new"_s
+                                             << QStringList{old, u"/data/new/"_s} << true;
+        QTest::newRow("add one there without its slash")
+            << u"add"_s << u"/data/old"_s << QStringList{old} << false;
         QTest::newRow("add one there in other case")
             << u"add"_s << u"/DATA/OLD/"_s << QStringList{old} << false;
         QTest::newRow("add nothing") << u"add"_s << QString() << QStringList{old} << true;
