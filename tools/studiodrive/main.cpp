@@ -16,6 +16,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Exits 0 when every step
 // was carried out, 1 naming the first step that could not be, 2 for a wrong command line.
 #include "platform/filenames.h"
+#include "studio/app/findwait.h"
 #include "studio/app/studio.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
@@ -80,9 +81,15 @@ int main(int argc, char **argv)
     setup.registerShell = false;
     Studio studio(setup);
     studio.create();
+    QTextStream out(stdout);
+    // The wait window of a find request is shown and closed before the first step: say so.
+    QObject::connect(&studio, &Studio::findWaitShown, [&out, &studio] {
+        out << "shown TFindWait " << StudioDriver::escaped(studio.findWait()->windowTitle())
+            << '\n';
+        out.flush();
+    });
     studio.showMainWindow();
 
-    QTextStream out(stdout);
     StudioDriver driver(studio, out);
     int exitCode = 0;
     if (!driver.settle()) {
