@@ -106,7 +106,7 @@ void TfSettings::build()
     layout->addWidget(m_tabs);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
-    resize(520, 440);
+    resize(620, 460);
 }
 
 QWidget *TfSettings::buildVisualPage()
