@@ -31,6 +31,7 @@ void SettingsForm::load()
     loadFavorites();
     steps = readStepSavers(m_folder);
     m_target->applyStepSavers(steps);
+    m_appliedSteps = steps;
 }
 
 void SettingsForm::loadFavorites()
@@ -176,10 +177,12 @@ std::vector<platform::FileError> SettingsForm::accept()
     }
     // 3. The step savers.
     error = writeStepSavers(m_folder, steps);
-    if (error.ok())
+    if (error.ok()) {
         m_target->applyStepSavers(steps);
-    else
+        m_appliedSteps = steps;
+    } else {
         failures.push_back(error);
+    }
     // 4. New texts show at once.
     m_target->showDesktopAgain();
     return failures;

@@ -105,6 +105,8 @@ public:
     void cancel();
 
     bool changed() const { return m_changed; }
+    // The step savers as last applied (loaded, or written by "Accept ").
+    const StepSavers &appliedSteps() const { return m_appliedSteps; }
 
 private:
     void loadFavorites();
@@ -115,6 +117,7 @@ private:
     SettingsTarget m_noTarget;
     QStringList m_folders;
     FavoriteLists m_lists;
+    StepSavers m_appliedSteps;
     QStringList m_nameFolders;
     int m_nameSelection = -1;
     bool m_changed = false;

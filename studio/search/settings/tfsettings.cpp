@@ -394,24 +394,30 @@ void TfSettings::searchDisks()
     m_diskSearch->open();
 }
 
-void TfSettings::acceptSettings()
+bool TfSettings::acceptSettings()
 {
     const std::vector<platform::FileError> failures = m_form.accept();
     if (!failures.empty()) {
         // Nothing is taken for saved that was not: the window stays with the user's edits.
         reportUnsavedOptions(failures, QStringLiteral("Orvanta Settings"));
-        return;
+        return false;
     }
     if (isVisible())
         done(QDialog::Accepted);
     m_form.acceptedAndClosed();
+    return true;
 }
 
 void TfSettings::changeUserMode()
 {
     m_form.steps.set(StepSaver::AdvancedToolbars, !m_form.steps[StepSaver::AdvancedToolbars]);
     toControls();
-    acceptSettings();
+    // No window holds this edit: a mode that could not be saved is dropped, so the window shows
+    // the mode in force the next time it is shown.
+    if (!acceptSettings()) {
+        m_form.steps = m_form.appliedSteps();
+        toControls();
+    }
 }
 
 void TfSettings::cancelSettings()

@@ -42,8 +42,9 @@ public:
     // "Neighborhood Settings...": the third tab and its page first.
     void showNeighborhoodSettings();
     // "Accept ": closes the window when every file was written; else a warning box names what was
-    // not written and the window stays as it is. Also what the user-mode commands act as.
-    void acceptSettings();
+    // not written and the window stays as it is (false then). Also what the user-mode commands
+    // act as.
+    bool acceptSettings();
     // The user-mode commands: "Display advanced  commands in the toolbar" inverted, then "Accept ".
     void changeUserMode();
 

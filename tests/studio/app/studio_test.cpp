@@ -15,6 +15,7 @@
 #include "studio/core/handofffile.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/taskregistry.h"
+#include "studio/search/settings/tfsettings.h"
 #include "tests/studio/core/ziptestdata.h"
 
 #include <QAction>
@@ -445,6 +446,8 @@ private Q_SLOTS:
         m_boxes.clear();
         main().action(C::ChangeUserMode)->trigger();
         QVERIFY(m_studio->menus()->advanced()); // the mode was not saved, so it did not change
+        // Nor does the settings window offer the unsaved mode the next time it is shown.
+        QVERIFY(m_studio->settings()->form().steps[StepSaver::AdvancedToolbars]);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].caption, u"Orvanta Settings"_s);
         QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
