@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/app/findwait.h"
 
+#include "studio/search/favessearch/findcomputeranimation.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
@@ -40,11 +42,7 @@ protected:
             p.drawLine(13, y, 33, y);
         const double angle = m_frame * 30.0 * 3.14159265 / 180.0;
         const QPointF centre(30 + 10 * std::cos(angle), 22 + 8 * std::sin(angle));
-        p.setPen(QPen(QColor(0x30, 0x30, 0x60), 3));
-        p.drawLine(centre + QPointF(6, 6), centre + QPointF(14, 14));
-        p.setBrush(QColor(0xa0, 0xc8, 0xf0, 160));
-        p.setPen(QPen(QColor(0x30, 0x30, 0x60), 2));
-        p.drawEllipse(centre, 8, 8);
+        drawMagnifier(p, centre, QColor(0x30, 0x30, 0x60));
     }
 
 private:

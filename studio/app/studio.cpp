@@ -26,7 +26,10 @@
 #include "studio/operations/files/fileoperations.h"
 #include "studio/operations/files/tcomments.h"
 #include "studio/operations/repair/repairwindows.h"
+#include "studio/operations/uu/uucommands.h"
 #include "studio/search/favoritesscan.h"
+#include "studio/search/searchcommands.h"
+#include "studio/search/settings/tfsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,8 +61,10 @@ Studio::Studio(Setup setup)
 
 Studio::~Studio()
 {
-    if (m_main)
+    if (m_main) {
         m_main->onFindRequestServed = {};
+        m_main->onFindRequestDropped = {};
+    }
 }
 
 void Studio::create(const std::function<void()> &step)
@@ -75,6 +80,9 @@ void Studio::create(const std::function<void()> &step)
     // The help file of the application: the installation's HTML guide.
     done();
     createMainWindow();
+    done();
+    // The password dialog comes with the view task.
+    createSettingsWindow();
     done();
     // The task list window is made at start-up and afterwards only shown and hidden.
     m_tasks = std::make_unique<TTasks>(taskRegistry());
@@ -113,17 +121,24 @@ void Studio::createMainWindow()
     model.setFavoritesScanStarter([&model] { return startFavoritesScan(model); });
     model.setReadAllAfterScanSource(
         [this] { return m_options.steps[StepSaver::ReadAllAfterScan]; });
-    m_main->onFindRequestServed = [this] { endFindWait(); };
+    m_main->onFindRequestServed = [this] { endFindWait(true); };
+    m_main->onFindRequestDropped = [this] { endFindWait(false); };
     m_main->router().add(std::make_unique<StudioCommands>(*this));
     addEngineOperations();
     m_main->router().add(std::make_unique<sfx::SelfExtractingOperation>(m_folder));
     addZipFileOperations();
+    m_main->router().add(std::make_unique<SearchCommands>());
+    m_main->router().add(std::make_unique<UuCommands>());
     m_main->updateCommandStates();
     connectCommands();
+}
 
-    m_options.load(m_folder);
-    applyTreeText();
-    applyStepSavers();
+void Studio::createSettingsWindow()
+{
+    // Made once; making it loads and applies the option files.
+    m_settings = std::make_unique<TfSettings>(m_folder, this, m_main.get());
+    m_main->router().add(std::make_unique<SettingsCommands>(*m_settings));
+    m_main->updateCommandStates();
 }
 
 void Studio::addEngineOperations()
@@ -199,26 +214,47 @@ void Studio::applyStepSavers()
 
 void Studio::acceptOptions()
 {
-    // The accepted options apply to this session either way; a file that was not written is
-    // named in one warning box, so nothing is taken for saved that was not.
-    std::vector<platform::FileError> failures;
-    failures.push_back(writeTreeText(m_folder, m_options.treeText));
+    m_settings->acceptSettings();
+}
+
+void Studio::changeUserMode()
+{
+    m_settings->changeUserMode();
+}
+
+void Studio::applyTreeText(const TreeTextOptions &options)
+{
+    m_options.treeText = options;
     applyTreeText();
-    failures.push_back(writeFavoriteLists(m_folder, m_options.favorites));
-    if (failures.back().ok())
-        m_options.favorites = readFavoriteLists(m_folder); // as the scan will read them
-    failures.push_back(writeStepSavers(m_folder, m_options.steps));
+}
+
+void Studio::applyStepSavers(const StepSavers &steps)
+{
+    m_options.steps = steps;
     applyStepSavers();
-    reportUnsavedOptions(failures);
+}
+
+void Studio::favoritesSaved(const FavoriteLists &lists)
+{
+    m_options.favorites = lists;
+}
+
+void Studio::showDesktopAgain()
+{
     Neighborhood &model = m_main->model();
     if (model.selected() == model.desktop())
         m_main->refillContents();
 }
 
-void Studio::changeUserMode()
+void Studio::refreshNeighborhood()
 {
-    m_options.steps.set(StepSaver::AdvancedToolbars, !m_options.steps[StepSaver::AdvancedToolbars]);
-    acceptOptions();
+    // One scan at a time: a refresh asked for while one runs is made once it has ended.
+    m_main->model().RefreshNeighborhood();
+}
+
+void Studio::startEditor(const QString &program, const QStringList &arguments)
+{
+    startProgram(program, arguments); // a failure to start is not reported
 }
 
 // --- First showing ----------------------------------------------------------------------------
@@ -271,11 +307,13 @@ void Studio::showFindWaitModal()
     m_findWait->exec();
 }
 
-void Studio::endFindWait()
+void Studio::endFindWait(bool served)
 {
-    qCInfo(lcStudioApp) << "find request served";
+    qCInfo(lcStudioApp) << (served ? "find request served" : "find request ended unserved");
     if (m_findWait && m_findWait->isVisible())
         m_findWait->finish();
+    if (!served)
+        return;
     Q_EMIT findRequestServed();
     // 100 ms later the search window opens as "Find..." does, once the search window exists.
     QTimer::singleShot(100, this, [this] {

@@ -8,6 +8,7 @@
 #include "common/registration.h"
 #include "studio/core/commands.h"
 #include "studio/core/studiooptions.h"
+#include "studio/search/settings/settingsform.h"
 
 #include <QObject>
 #include <QStringList>
@@ -29,8 +30,9 @@ class TFindWait;
 class TMain;
 class TTasks;
 class TfAbout;
+class TfSettings;
 
-class Studio : public QObject
+class Studio : public QObject, public SettingsTarget
 {
     Q_OBJECT
 public:
@@ -71,17 +73,17 @@ public:
     StudioMenus *menus() const { return m_menus; }
     TFindWait *findWait() const { return m_findWait.get(); }
     TTasks *tasks() const { return m_tasks.get(); }
+    TfSettings *settings() const { return m_settings.get(); }
     TfAbout *aboutBox() const { return m_about.get(); }
     FileOperations *fileOperations() const { return m_fileOperations.get(); }
     RepairWindows *repairWindows() const { return m_repair.get(); }
     StudioOptions &options() { return m_options; }
     const common::RegistrationResult &registration() const { return m_registration; }
 
-    // The options applied to the windows, as loading and "Accept " do.
+    // The options held applied to the windows, as loading and "Accept " do.
     void applyTreeText();
     void applyStepSavers();
-    // Writes the option files from the options held and applies them ("Accept " of the settings
-    // window, which the user-mode commands act as).
+    // "Accept " of the settings window: writes the option files and applies what was written.
     void acceptOptions();
     // "Change User Mode", "Change to simple user mode", "Advanced".
     void changeUserMode();
@@ -91,6 +93,14 @@ public:
     // What the small commands use; tests replace them.
     std::function<int(const QString &target, const QString &workingFolder)> openTarget;
     std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+
+    // SettingsTarget: what the settings window applies, and the editors it starts.
+    void applyTreeText(const TreeTextOptions &options) override;
+    void applyStepSavers(const StepSavers &steps) override;
+    void favoritesSaved(const FavoriteLists &lists) override;
+    void showDesktopAgain() override;
+    void refreshNeighborhood() override;
+    void startEditor(const QString &program, const QStringList &arguments) override;
 
 Q_SIGNALS:
     // Every menu item, button and pop-up item, before its handler runs.
@@ -102,12 +112,13 @@ private:
     void createMainWindow();
     // File commands, comments, erase and repair with their windows.
     void addZipFileOperations();
+    void createSettingsWindow();
     void connectCommands();
     void addEngineOperations();
     void serveHandOff();
     void runOpenQueue();
     void showFindWaitModal();
-    void endFindWait();
+    void endFindWait(bool served);
 
     QString m_folder;
     QStringList m_arguments;
@@ -121,6 +132,7 @@ private:
     std::unique_ptr<FileOperations> m_fileOperations;
     std::unique_ptr<RepairWindows> m_repair;
     std::unique_ptr<TMain> m_main;
+    std::unique_ptr<TfSettings> m_settings; // a child of the main window: it goes first
     StudioMenus *m_menus = nullptr;
     std::unique_ptr<TTasks> m_tasks;
     std::unique_ptr<TFindWait> m_findWait;

@@ -487,6 +487,12 @@ void TMain::findRequestServed()
         onFindRequestServed();
 }
 
+void TMain::findRequestDropped()
+{
+    if (onFindRequestDropped)
+        onFindRequestDropped();
+}
+
 // --- StudioContext ----------------------------------------------------------------------------
 
 void TMain::setViewStyle(int style)

@@ -81,6 +81,8 @@ public:
     ShutdownActions &shutdownActions() { return m_shutdown; }
     // Serving a find request: close the wait window, show the search window 100 ms later.
     std::function<void()> onFindRequestServed;
+    // A find request ended unserved: close the wait window only.
+    std::function<void()> onFindRequestDropped;
     // Runs when the window has accepted its close (the program ends then).
     std::function<void()> onClosed;
     // Where the later operations take over; until they exist nothing more happens.
@@ -111,6 +113,7 @@ public:
     void stateChanged() override;
     void refillContents() override;
     void findRequestServed() override;
+    void findRequestDropped() override;
 
     // StudioContext
     StudioState state() override;

@@ -587,8 +587,12 @@ void Neighborhood::scanFinished(const TaskHandle &handle, TaskEnd how)
         RefreshNeighborhood();
         return;
     }
-    // A killed or failed scan has no follow-up.
-    if (how != TaskEnd::Finished || !(readAllAfterScan() || m_findPending))
+    // A killed or failed scan has no follow-up: a find request waiting for it ends unserved.
+    if (how != TaskEnd::Finished) {
+        dropFindRequest();
+        return;
+    }
+    if (!(readAllAfterScan() || m_findPending))
         return;
     if (m_readAll.active)
         m_readAll.againFromRoot = true; // read once the reading under way has ended
@@ -928,10 +932,19 @@ void Neighborhood::readNextLink(quint64 generation)
         startReadAll(m_desktop.get());
 }
 
+void Neighborhood::dropFindRequest()
+{
+    if (std::exchange(m_findPending, false))
+        m_ui->findRequestDropped();
+}
+
 void Neighborhood::stopOpeningLinkedFiles()
 {
     if (!m_readAll.active)
         return;
+    // A reading from the root that a find request waits for ends here unserved.
+    if (m_readAll.fromRoot)
+        dropFindRequest();
     m_readAll.active = false;
     m_readAll.links.clear();
     m_readAll.againFromRoot = false;

@@ -59,6 +59,9 @@ public:
     // The end of a reading of all links served a pending find request: close the wait window and
     // show the search window 100 ms later.
     virtual void findRequestServed() {}
+    // A pending find request ended without being served (its scan was killed or failed, or the
+    // reading of all links was stopped): close the wait window; the search window does not open.
+    virtual void findRequestDropped() {}
 };
 
 enum class OpenResult {
@@ -240,6 +243,7 @@ private:
     void startReadAll(Node *node);
     void readNextLink(quint64 generation);
     void scanFinished(const TaskHandle &handle, TaskEnd how);
+    void dropFindRequest();
 
     void chooseTree(Node *node, bool choose);
     void chooseZip(Node *zipNode, bool choose, bool wholeTree);

@@ -118,11 +118,11 @@ QString unsavedOptionsText(const std::vector<platform::FileError> &failures)
     return QStringLiteral("These options were not saved:\n\n") + lines.join(QLatin1Char('\n'));
 }
 
-void reportUnsavedOptions(const std::vector<platform::FileError> &failures)
+void reportUnsavedOptions(const std::vector<platform::FileError> &failures, const QString &caption)
 {
     const QString text = unsavedOptionsText(failures);
     if (!text.isEmpty())
-        platform::messageBox(text, QStringLiteral("Orvanta Harbel"), platform::MsgIcon::Warning);
+        platform::messageBox(text, caption, platform::MsgIcon::Warning);
 }
 
 QString stepSaverCaption(StepSaver s)

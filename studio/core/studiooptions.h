@@ -80,10 +80,11 @@ FavoriteLists readFavoriteLists(const QString &studioFolder);
 platform::FileError writeFavoriteLists(const QString &studioFolder, const FavoriteLists &lists);
 
 // The warning box after option files could not be written: every file with the system's reason,
-// in one box ("Orvanta Harbel"). Failures that are ok() are skipped; nothing is shown when none
-// is left.
+// in one box ("Orvanta Harbel", or the caption of the window that wrote them). Failures that are
+// ok() are skipped; nothing is shown when none is left.
 QString unsavedOptionsText(const std::vector<platform::FileError> &failures);
-void reportUnsavedOptions(const std::vector<platform::FileError> &failures);
+void reportUnsavedOptions(const std::vector<platform::FileError> &failures,
+                          const QString &caption = QStringLiteral("Orvanta Harbel"));
 
 // The caption each step saver's check box carries, in file order.
 QString stepSaverCaption(StepSaver s);

@@ -27,6 +27,10 @@ Task::~Task() = default;
 TaskHandle Task::start(std::unique_ptr<Task> task)
 {
     TaskHandle handle = task->m_handle;
+    // Registered before its thread runs: whoever started a task sees it among the active ones at
+    // once (a wait for the tasks to end cannot miss one that has not been scheduled yet).
+    if (task->registersAtStart())
+        task->registerNow();
     std::thread([owned = std::move(task)]() mutable { owned->threadMain(); }).detach();
     return handle;
 }

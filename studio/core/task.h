@@ -4,7 +4,8 @@
 // The contract each task kind follows:
 //  - the command that starts it copies everything the task needs into the task object, which the
 //    thread then owns; the task works only on those copies;
-//  - the thread registers first and unregisters last, on every path that registered;
+//  - the task is registered before its thread starts (or by the thread, for tasks that register
+//    later) and unregisters last, on every path that registered;
 //  - every touch of a window or of the open-zip model is a synchronous call onto the user-interface
 //    thread (synchronize), which blocks the task until it returns;
 //  - boxes are shown from the task (showBox): the platform opens them on the user-interface thread

@@ -4,25 +4,13 @@
 #include "platform/filenames.h"
 #include "platform/textfile.h"
 #include "studio/core/neighborhood.h"
+#include "studio/search/favessearch/zipname.h"
 
 #include <dirent.h>
 
-#include <cstring>
 #include <vector>
 
 namespace hb::studio {
-
-namespace {
-
-// "*.zip" as a wildcard: any name ending in ".zip", letters without regard to case (ASCII).
-bool matchesZipPattern(const char *name)
-{
-    const size_t length = std::strlen(name);
-    return length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'z' &&
-           (name[length - 2] | 0x20) == 'i' && (name[length - 1] | 0x20) == 'p';
-}
-
-} // namespace
 
 Favorites::Favorites(Neighborhood *model, QString studioFolder)
     : Task(QStringLiteral("Scanning favorite zip folders...")), m_model(model),
@@ -46,7 +34,7 @@ QStringList Favorites::zipFilesIn(const QString &folder)
     if (!dir)
         return paths;
     while (const dirent *entry = ::readdir(dir)) {
-        if (!matchesZipPattern(entry->d_name))
+        if (!isZipName(entry->d_name))
             continue;
         const QString path = folder + platform::fileNameFromBytes(entry->d_name);
         // A link to a zip file counts as the zip file; a FIFO, socket, device or folder does not.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // studiodrive as a program: steps on a Studio running inside it (open, select, choose, command,
-// print, kill a scan), the Studio's own arguments after --args, and a step that cannot be carried
-// out ending the run with its name.
+// print, kill a scan), the Studio's own arguments after --args, a step that cannot be carried
+// out ending the run with its name, and the README's runs of the search, the settings window and
+// the UU commands.
 #include "tests/studio/core/ziptestdata.h"
 #include "tests/support/testinstall.h"
 
@@ -34,11 +35,27 @@ protected:
                                                    {QStringLiteral("logs/10:00.txt"), 10},
                                                    {QStringLiteral("logs/10:30.txt"), 10}}));
     }
-    test::ProgramRun drive(const QStringList &arguments)
+    test::ProgramRun drive(const QStringList &arguments, const QStringList &environment = {})
     {
         return test::runProgram(m_sandbox, QStringLiteral(HB_STUDIODRIVE),
                                 QStringList{QStringLiteral("--folder"), m_sandbox.installFolder()} +
-                                    arguments);
+                                    arguments,
+                                environment);
+    }
+    // A folder of three zip files, ending with "/".
+    QString threeZips()
+    {
+        const QString folder = m_sandbox.root() + QStringLiteral("three/");
+        QDir().mkpath(folder);
+        for (const char *name : {"a.zip", "b.zip", "c.zip"})
+            EXPECT_TRUE(studio::test::makeZip(folder + QLatin1String(name),
+                                              {{QStringLiteral("in.txt"), 10}}));
+        return folder;
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QStringList lines(const QByteArray &out)
     {
@@ -123,7 +140,7 @@ TEST_F(StudioDrive, AStepThatCannotBeCarriedOutEndsTheRunNamingIt)
         {{QStringLiteral("open ") + m_docs, QStringLiteral("command aInstallApplication")},
          "step 2 'command aInstallApplication': the action is greyed"},
         {{QStringLiteral("command aNoSuchAction")}, "no action aNoSuchAction"},
-        {{QStringLiteral("print everything")}, "expected tree, list, actions or tasks"},
+        {{QStringLiteral("print everything")}, "expected tree, list, actions, tasks or windows"},
         {{QStringLiteral("fly away")}, "step 1 'fly away': unknown step"},
     };
     for (const Case &c : cases) {
@@ -131,4 +148,86 @@ TEST_F(StudioDrive, AStepThatCannotBeCarriedOutEndsTheRunNamingIt)
         EXPECT_EQ(run.exitCode, 1) << c.message;
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
     }
+}
+
+TEST_F(StudioDrive, AFindStartShowsTheWaitWindowThenTheSearchWindow)
+{
+    const QString folder = threeZips();
+    QFile list(m_sandbox.installFolder() + QStringLiteral("favedirs.thr"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write(QFile::encodeName(folder) + "\r\n");
+    list.close();
+    const test::ProgramRun run =
+        drive({QStringLiteral("wait-window TfSearch"), QStringLiteral("print windows"),
+               QStringLiteral("print tree"), QStringLiteral("--args"), QStringLiteral("$FIND$")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QStringList out = lines(run.out);
+    EXPECT_EQ(out.value(0), QStringLiteral("shown TFindWait Loading Zip Files..."))
+        << run.out.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("TfSearch Orvanta Search"))) << run.out.constData();
+    EXPECT_FALSE(out.contains(QStringLiteral("TFindWait Loading Zip Files...")));
+    for (const char *zip : {"a.zip", "b.zip", "c.zip"})
+        EXPECT_TRUE(out.contains(QStringLiteral("      ") + QLatin1String(zip) +
+                                 QStringLiteral(" [zip expanded]")) ||
+                    out.contains(QStringLiteral("      ") + QLatin1String(zip) +
+                                 QStringLiteral(" [zip expanded selected]")))
+            << zip << run.out.constData();
+}
+
+TEST_F(StudioDrive, AFolderAcceptedInTheSettingsAppearsOnceWithItsLinks)
+{
+    const QString folder = threeZips();
+    const QString typed = folder.chopped(1); // typed without its "/"
+    const test::ProgramRun run = drive(
+        {QStringLiteral("command aSettings"), QStringLiteral("set TfSettings/sFaves ") + typed,
+         QStringLiteral("click TfSettings/AddItem"), QStringLiteral("click TfSettings/Accept"),
+         QStringLiteral("wait-tasks"), QStringLiteral("print tree")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QStringList out = lines(run.out);
+    EXPECT_EQ(out.count(QStringLiteral("    ") + folder + QStringLiteral(" [favorite-folder]")), 1)
+        << run.out.constData();
+    for (const char *zip : {"a.zip", "b.zip", "c.zip"})
+        EXPECT_EQ(out.count(QStringLiteral("      ") + folder + QLatin1String(zip) +
+                            QStringLiteral(" [link link]")),
+                  1)
+            << zip << run.out.constData();
+    for (const char *file : {"favedirs.txt", "favedirs.thr"})
+        EXPECT_EQ(bytesOf(m_sandbox.installFolder() + QLatin1String(file)),
+                  QFile::encodeName(folder) + "\r\n")
+            << file;
+}
+
+TEST_F(StudioDrive, TheUuCommandsWriteWhatSharutilsDecodesAndAskBeforeReplacing)
+{
+    const QString log = m_sandbox.root() + QStringLiteral("dialogs.log");
+    const QString chosen = m_sandbox.root() + QStringLiteral("x.uue");
+    const QString enc = m_sandbox.root() + QStringLiteral("x.enc");
+    test::ProgramRun run =
+        drive({QStringLiteral("open ") + m_docs, QStringLiteral("select ") + m_docs,
+               QStringLiteral("command aUUEncode"), QStringLiteral("wait-tasks")},
+              {QStringLiteral("HB_FILEDIALOG_LOG=") + log,
+               QStringLiteral("HB_FILEDIALOG_ANSWERS=") + chosen});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_TRUE(QFileInfo::exists(enc));
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    const QString back = m_sandbox.root() + QStringLiteral("back.zip");
+    const test::ProgramRun decoded =
+        test::runProgram(m_sandbox, QStringLiteral("uudecode"), {QStringLiteral("-o"), back, enc});
+    ASSERT_EQ(decoded.exitCode, 0) << "sharutils' uudecode is needed " << decoded.err.constData();
+    EXPECT_EQ(bytesOf(back), bytesOf(m_docs));
+
+    // x.enc beside docs.zip decodes to docs.zip: asked first, and No leaves it.
+    const QByteArray before = bytesOf(m_docs);
+    const QString boxes = m_sandbox.root() + QStringLiteral("boxes.log");
+    run = drive(
+        {QStringLiteral("command aUUDecode"), QStringLiteral("wait-tasks")},
+        {QStringLiteral("HB_FILEDIALOG_LOG=") + log, QStringLiteral("HB_FILEDIALOG_ANSWERS=") + enc,
+         QStringLiteral("HB_MESSAGEBOX_LOG=") + boxes, QStringLiteral("HB_MESSAGEBOX_ANSWERS=No")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QVariantMap> asked = test::readMessageBoxLog(boxes);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].value(QStringLiteral("text")).toString(),
+              u'"' + m_docs + QStringLiteral("\" already exists. Replace it?"));
+    EXPECT_EQ(asked[0].value(QStringLiteral("default")).toString(), QStringLiteral("No"));
+    EXPECT_EQ(bytesOf(m_docs), before);
 }

@@ -21,6 +21,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Exits 0 when every step
 // was carried out, 1 naming the first step that could not be, 2 for a wrong command line.
 #include "platform/filenames.h"
+#include "studio/app/findwait.h"
 #include "studio/app/studio.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/shutdown.h"
@@ -115,6 +116,12 @@ int main(int argc, char **argv)
         setup.engineInstallation = QStringLiteral(HB_ROOT_DIR) + u'/';
     Studio studio(setup);
     QTextStream out(stdout);
+    // The wait window of a find request is shown and closed before the first step: say so.
+    QObject::connect(&studio, &Studio::findWaitShown, [&out, &studio] {
+        out << "shown TFindWait " << StudioDriver::escaped(studio.findWait()->windowTitle())
+            << '\n';
+        out.flush();
+    });
     std::unique_ptr<RepairWindows> repairMode;
     if (studioArguments.value(0) == u"$REPAIR$") {
         repairMode = std::make_unique<RepairWindows>(RepairWindows::Mode::Program,

@@ -168,6 +168,8 @@ QString StudioDriver::run(const QString &step)
         why = killTask(rest);
     else if (verb == u"wait-tasks")
         why = waitTasks();
+    else if (verb == u"wait-window")
+        why = waitWindow(rest);
     else if (verb == u"print")
         why = print(rest);
     else
@@ -365,6 +367,21 @@ QString StudioDriver::waitTasks()
     return {};
 }
 
+QString StudioDriver::waitWindow(const QString &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == name && window->isVisible())
+                return {};
+        if (timer.elapsed() > kSettleLimitMs)
+            return QStringLiteral("no window ") + name + QStringLiteral(" shown");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
 QString StudioDriver::print(const QString &what)
 {
     if (what == u"tree")
@@ -375,8 +392,10 @@ QString StudioDriver::print(const QString &what)
         printActions();
     else if (what == u"tasks")
         printTasks();
+    else if (what == u"windows")
+        printWindows();
     else
-        return QStringLiteral("expected tree, list, actions or tasks");
+        return QStringLiteral("expected tree, list, actions, tasks or windows");
     m_out.flush();
     return {};
 }
@@ -441,6 +460,14 @@ void StudioDriver::printTasks()
     const std::vector<TaskRecord> records = taskRegistry().records();
     for (auto it = records.rbegin(); it != records.rend(); ++it)
         m_out << escaped(it->Name) << '\n';
+}
+
+// The windows shown, one a line: object name and caption, in the application's order.
+void StudioDriver::printWindows()
+{
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            m_out << window->objectName() << ' ' << escaped(window->windowTitle()) << '\n';
 }
 
 } // namespace hb::studio

@@ -66,6 +66,9 @@ private:
     void printList();
     void printActions();
     void printTasks();
+    void printWindows();
+    // Waits until a window of that object name is shown.
+    QString waitWindow(const QString &name);
 
     Studio *m_studio = nullptr;
     std::function<bool()> m_busy;

@@ -32,6 +32,19 @@ QString withSlash(const QString &folder)
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// A line of the UU alphabet (blank to grave accent) whose length character's count is exactly
+// the number of groups of four that follow it.
+bool isUuDataLine(const std::string &line)
+{
+    if (line.empty())
+        return false;
+    for (const char c : line)
+        if (c < ' ' || c > '`')
+            return false;
+    const std::size_t count = std::size_t(line[0] - ' ') & 0x3f;
+    return line.size() - 1 == (count + 2) / 3 * 4;
+}
+
 bool isFile(const QString &path)
 {
     return QFileInfo(path).isFile();
@@ -79,6 +92,9 @@ private:
 
     detail::InputFile m_in;
     detail::OutputFile m_out;
+    detail::ReplacingOutput m_replacing;
+    std::string m_pendingLine; // a first data line read ahead for the map detection
+    bool m_hasPendingLine = false;
     QString m_currentSource;
     QString m_outputPath;
     CharMap m_map = xxCharMap();
@@ -283,7 +299,17 @@ bool DecodeRun::body()
     // The map: XX unless the first data line starts with "M"; a table or charmap gives it.
     const int first = m_in.peek();
     if (m_autoDetect) {
-        if (first == 'M') {
+        // A short first line (a file of fewer than 45 bytes) has no "M": it is UU text when it
+        // is exactly the UU line its length character announces.
+        bool uu = first == 'M';
+        if (!uu && first >= 0 && first != m_fullLineChar) {
+            m_in.readLine(m_pendingLine, kMaxDataLineChars + 2);
+            m_hasPendingLine = true;
+            while (!m_pendingLine.empty() && m_pendingLine.back() == '\r')
+                m_pendingLine.pop_back();
+            uu = isUuDataLine(m_pendingLine);
+        }
+        if (uu) {
             m_map = uuCharMap();
             m_fullLineChar = 'M';
             m_method = QStringLiteral("UUdecode");
@@ -323,7 +349,7 @@ bool DecodeRun::body()
         return true;
 
     qCDebug(lcUuCodec) << m_method << m_s.archiveFile << "into" << m_outputPath;
-    const int fd = detail::createOutputBeneath(m_s.extractDir, folders, fileName);
+    const int fd = m_replacing.create(m_s.extractDir, folders, fileName);
     if (fd < 0) {
         report(m_outputPath, E_OPEN);
         if (m_sender->OnEnd)
@@ -349,9 +375,12 @@ bool DecodeRun::body()
                 cancelled = true;
                 break;
             }
-            bool lineFeed = false;
-            if (!m_in.readLine(line, kMaxDataLineChars + 2, &lineFeed))
+            if (m_hasPendingLine) {
+                line = std::move(m_pendingLine);
+                m_hasPendingLine = false;
+            } else if (!m_in.readLine(line, kMaxDataLineChars + 2)) {
                 break; // the end of the file
+            }
             while (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (line.empty())
@@ -392,7 +421,13 @@ bool DecodeRun::body()
     m_in.close();
     if (cancelled)
         report(m_outputPath, E_EOL_NOT_FOUND);
-    const bool ok = sawEnd && !stopped && !cancelled;
+    // Only a complete decode takes the target's place; otherwise the target stays as it was.
+    bool ok = sawEnd && !stopped && !cancelled;
+    if (ok && !m_replacing.commit()) {
+        report(m_outputPath, E_WRITE);
+        ok = false;
+    }
+    m_replacing.discard();
     if (m_sender->OnEnd)
         m_sender->OnEnd(m_sender, m_outputPath, ok);
     return ok;
@@ -541,18 +576,42 @@ void TUUDecode::setCpuType(TCpuType value)
 
 bool TUUDecode::Extract(const std::atomic<bool> *abortFlag)
 {
-    DecodeSettings s;
+    QString archiveFile, extractDir;
     {
         std::lock_guard lock(m_mutex);
-        if (m_cpuType == cpt80486)
-            m_cpuType = cptAuto;
         if (m_extractDir.isEmpty()) {
             const qsizetype slash = m_archiveFile.lastIndexOf(u'/');
             m_extractDir = slash >= 0 ? m_archiveFile.left(slash + 1) : QString();
             if (m_extractDir.isEmpty())
                 m_extractDir = withSlash(QDir::currentPath());
         }
-        s = {m_archiveFile,    m_arcType,        m_extractDir,
+        archiveFile = m_archiveFile;
+        extractDir = m_extractDir;
+    }
+    return run(archiveFile, ArcType(), extractDir, abortFlag);
+}
+
+bool TUUDecode::Extract(const QString &archiveFile, const QString &extractDir,
+                        const std::atomic<bool> *abortFlag)
+{
+    QString dir = withSlash(extractDir);
+    if (dir.isEmpty()) {
+        const qsizetype slash = archiveFile.lastIndexOf(u'/');
+        dir = slash >= 0 ? archiveFile.left(slash + 1) : withSlash(QDir::currentPath());
+    }
+    const TArcType type = archiveFile.isEmpty() ? atNone : detectArcType(archiveFile);
+    return run(archiveFile, type, dir, abortFlag);
+}
+
+bool TUUDecode::run(const QString &archiveFile, TArcType arcType, const QString &extractDir,
+                    const std::atomic<bool> *abortFlag)
+{
+    DecodeSettings s;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cpuType == cpt80486)
+            m_cpuType = cptAuto;
+        s = {archiveFile,      arcType,          extractDir,
              m_maxHeaderLines, m_nextVolumeName, m_volumeLongFilenames,
              m_volumeStartNum, m_progressNotify};
     }

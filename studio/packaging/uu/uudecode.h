@@ -82,11 +82,22 @@ public:
         OnNextVolume;
 
     // Decodes ArchiveFile and its further volumes into ExtractDir. Returns true when the data
-    // ended with "end" and the output was written (or OnBegin skipped it). abortFlag, when
-    // given, ends the decode at the next line once it is set.
+    // ended with "end" and the output was written (or OnBegin skipped it). The output is written
+    // beside its target and takes its place only then: a decode that fails leaves no partial
+    // file and an existing file as it was. abortFlag, when given, ends the decode at the next
+    // line once it is set.
     bool Extract(const std::atomic<bool> *abortFlag = nullptr);
 
+    // The same for this run only: archiveFile (its type detected) decoded into extractDir (the
+    // archive's folder when empty). The instance's ArchiveFile, ArcType and ExtractDir are left
+    // alone, so overlapping tasks cannot mix their files.
+    bool Extract(const QString &archiveFile, const QString &extractDir,
+                 const std::atomic<bool> *abortFlag = nullptr);
+
 private:
+    bool run(const QString &archiveFile, TArcType arcType, const QString &extractDir,
+             const std::atomic<bool> *abortFlag);
+
     mutable std::mutex m_mutex;
     QString m_archiveFile;
     TArcType m_arcType = atNone;

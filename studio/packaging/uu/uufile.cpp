@@ -252,8 +252,11 @@ int createOutputFile(const QString &path)
     return fd;
 }
 
-int createOutputBeneath(const QString &baseFolder, const QStringList &folders,
-                        const QString &fileName)
+namespace {
+
+// Opens baseFolder/folders... as a folder without following a link in any of the given
+// components; missing folders are created (baseFolder itself too). -1 with errno set.
+int openFolderBeneath(const QString &baseFolder, const QStringList &folders)
 {
     if (!makeFolders(baseFolder))
         return -1;
@@ -278,30 +281,76 @@ int createOutputBeneath(const QString &baseFolder, const QStringList &folders,
         }
         dir = next;
     }
+    return dir;
+}
+
+} // namespace
+
+ReplacingOutput::~ReplacingOutput()
+{
+    discard();
+}
+
+int ReplacingOutput::create(const QString &baseFolder, const QStringList &folders,
+                            const QString &fileName)
+{
+    discard();
+    const int dir = openFolderBeneath(baseFolder, folders);
+    if (dir < 0)
+        return -1;
     const QByteArray name = QFile::encodeName(fileName);
+    // Only a regular file (or nothing) is ever replaced: a folder, a link, a device or a pipe
+    // in the target's place is an error.
     struct stat st = {};
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
         ::close(dir);
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    // Not blocking on a pipe, never through a link; only a regular file is truncated and kept.
-    const int fd = ::openat(dir, name.constData(),
-                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    int error = errno;
+    // A fresh name beside the target; O_EXCL never opens what another run or user put there.
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        QByteArray temp = "." + name.left(64) + ".part-" + QByteArray::number(::getpid()) + "-" +
+                          QByteArray::number(quintptr(this), 16) + "-" +
+                          QByteArray::number(attempt);
+        const int fd = ::openat(dir, temp.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_dir = dir;
+            m_temp = std::move(temp);
+            m_name = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
     ::close(dir);
-    if (fd < 0) {
+    errno = error;
+    return -1;
+}
+
+bool ReplacingOutput::commit()
+{
+    if (m_dir < 0)
+        return false;
+    if (::renameat(m_dir, m_temp.constData(), m_dir, m_name.constData()) != 0) {
+        const int error = errno;
+        discard();
         errno = error;
-        return -1;
+        return false;
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-        error = S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    ::close(m_dir);
+    m_dir = -1;
+    return true;
+}
+
+void ReplacingOutput::discard()
+{
+    if (m_dir < 0)
+        return;
+    ::unlinkat(m_dir, m_temp.constData(), 0);
+    ::close(m_dir);
+    m_dir = -1;
 }
 
 } // namespace hb::packaging::detail

@@ -84,12 +84,31 @@ private:
 // once more. Returns the descriptor, or -1 with errno set.
 int createOutputFile(const QString &path);
 
-// Creates or truncates baseFolder/folders.../fileName for writing without following a link in
-// any of the given components: a link, or anything else than a folder where a folder belongs,
-// fails. Missing folders are created; baseFolder itself is created when missing. Only a regular
-// file is opened (never a device or a pipe). Returns the descriptor, or -1 with errno set.
-int createOutputBeneath(const QString &baseFolder, const QStringList &folders,
-                        const QString &fileName);
+// The output of a decode: written beside its target baseFolder/folders.../fileName under a fresh
+// temporary name and put in the target's place only by commit(), so a run that fails leaves no
+// partial file and an existing target as it was. No link is followed in the given components (a
+// link, or anything else than a folder where a folder belongs, fails); missing folders are
+// created, baseFolder too. Only a regular file in the target's place is ever replaced. Not
+// committed, the temporary file is removed when the object goes.
+class ReplacingOutput
+{
+public:
+    ReplacingOutput() = default;
+    ReplacingOutput(const ReplacingOutput &) = delete;
+    ReplacingOutput &operator=(const ReplacingOutput &) = delete;
+    ~ReplacingOutput();
+
+    // The descriptor of the temporary file (the caller closes it), or -1 with errno set.
+    int create(const QString &baseFolder, const QStringList &folders, const QString &fileName);
+    // Renames the written file over the target; false with errno set (nothing is left then).
+    bool commit();
+    void discard();
+
+private:
+    int m_dir = -1;
+    QByteArray m_temp;
+    QByteArray m_name;
+};
 
 // True when both paths name the same existing file (links followed).
 bool sameFile(const QString &a, const QString &b);

@@ -15,6 +15,7 @@
 #include "studio/core/handofffile.h"
 #include "studio/core/mainwindow.h"
 #include "studio/core/taskregistry.h"
+#include "studio/search/settings/tfsettings.h"
 #include "tests/studio/core/ziptestdata.h"
 
 #include <QAction>
@@ -464,8 +465,8 @@ private Q_SLOTS:
         QCOMPARE(steps.value(9), u"TRUE"_s);
     }
 
-    // Options that cannot be written still apply to the session, and the user is told which
-    // files kept their old contents.
+    // Options that cannot be written are not taken for saved: they are named in one warning box
+    // and not applied; the files that were written are applied.
     void optionsThatCannotBeSavedAreNamedInOneWarning()
     {
         writeLines(u"savestep.txt"_s, QStringList(9, u"FALSE"_s) << u"TRUE"_s);
@@ -476,9 +477,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(folder() + u"favedirs.txt"_s));
         m_boxes.clear();
         main().action(C::ChangeUserMode)->trigger();
-        QVERIFY(!m_studio->menus()->advanced());
+        QVERIFY(m_studio->menus()->advanced()); // the mode was not saved, so it did not change
+        // Nor does the settings window offer the unsaved mode the next time it is shown.
+        QVERIFY(m_studio->settings()->form().steps[StepSaver::AdvancedToolbars]);
         QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].caption, u"Orvanta Harbel"_s);
+        QCOMPARE(m_boxes[0].caption, u"Orvanta Settings"_s);
         QCOMPARE(m_boxes[0].icon, MsgIcon::Warning);
         QCOMPARE(m_boxes[0].text,
                  u"These options were not saved:\n\nCannot write \""_s + folder() +
@@ -797,6 +800,7 @@ private Q_SLOTS:
         setup.registerShell = false;
         Studio studio(setup);
         studio.create([&] { splash.step(); });
+        // Title, help file, main window, settings window, task list, wait window.
         QCOMPARE(splash.dots()->text(), u"Starting Harbix Session......"_s);
 
         QFile::remove(folder() + u"users.txt"_s);

@@ -77,7 +77,9 @@ public:
             onStatus(text);
     }
     int served = 0;
+    int dropped = 0;
     void findRequestServed() override { ++served; }
+    void findRequestDropped() override { ++dropped; }
 };
 
 class NeighborhoodTest : public ::testing::Test
@@ -763,8 +765,11 @@ TEST_F(NeighborhoodTest, ReadingAllLinksStopsBeforeTheNextLink)
     ASSERT_TRUE(settle(model));
     EXPECT_NE(model.FindZip(one), nullptr);
     EXPECT_EQ(model.FindZip(two), nullptr);
-    EXPECT_TRUE(model.findPending()); // the find request is not served after a stop
+    // The find request ends with the stop, unserved: its wait window closes, nothing more opens.
+    EXPECT_FALSE(model.findPending());
     EXPECT_EQ(ui.served, 0);
+    EXPECT_EQ(ui.dropped, 1);
+    model.setFindPending(true); // a new request, as a hand-off makes
 
     ui.onStatus = {};
     model.OpenAllLinkedFiles(model.myZipFiles()); // "My Zip Files": nothing
@@ -774,6 +779,7 @@ TEST_F(NeighborhoodTest, ReadingAllLinksStopsBeforeTheNextLink)
     EXPECT_NE(model.FindZip(two), nullptr);
     EXPECT_FALSE(model.findPending());
     EXPECT_EQ(ui.served, 1);
+    EXPECT_EQ(ui.dropped, 1);
     EXPECT_FALSE(model.readingAllLinks());
 }
 

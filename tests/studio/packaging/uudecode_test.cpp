@@ -239,8 +239,7 @@ TEST_F(UuDecodeTest, Defaults)
     EXPECT_EQ(dec.CpuType(), cptAuto);
 }
 
-// Random data of many sizes through both maps, with and without the table. UU text of fewer
-// than 45 bytes needs the table: without it the first data line does not start with "M".
+// Random data of many sizes through both maps, with and without the table.
 TEST_F(UuDecodeTest, RoundTrips)
 {
     const int sizes[] = {0,  1,  2,   3,    4,    44,    45,    46,    89,
@@ -269,15 +268,28 @@ TEST_F(UuDecodeTest, RoundTrips)
     }
 }
 
-TEST_F(UuDecodeTest, ShortUuTextWithoutTableUsesTheXxMap)
+// UU text of a file shorter than one full line has no "M" line; without a table it is still UU
+// text, whether our encoder or sharutils wrote it.
+TEST_F(UuDecodeTest, ShortUuTextWithoutTableDecodesToItsBytes)
 {
-    const QByteArray data = "short";
-    std::vector<int> codes;
-    EXPECT_TRUE(decode(ourText(data, cmUUEncode, false), &codes));
-    EXPECT_EQ(codes, std::vector<int>{25200});
-    const QByteArray got = readAll(out() + QStringLiteral("data.bin"));
-    // "%" is not in the XX map, so its line writes nothing.
-    EXPECT_EQ(got, QByteArray());
+    for (const int size : {0, 1, 5, 44}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = randomBytes(size, 70 + size);
+        std::vector<int> codes;
+        EXPECT_TRUE(decode(ourText(data, cmUUEncode, false), &codes));
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(readAll(out() + QStringLiteral("data.bin")), data);
+
+        writeAll(path(QStringLiteral("small.bin")), data);
+        QByteArray text;
+        ASSERT_EQ(run(QStringLiteral("uuencode"),
+                      {path(QStringLiteral("small.bin")), QStringLiteral("gnu-small.bin")}, &text),
+                  0)
+            << "uuencode (sharutils) is needed";
+        EXPECT_TRUE(decode(text, &codes, QStringLiteral("gnu.uue")));
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(readAll(out() + QStringLiteral("gnu-small.bin")), data);
+    }
 }
 
 TEST_F(UuDecodeTest, TextOfSharutilsAndPython)
@@ -572,7 +584,38 @@ TEST_F(UuDecodeTest, LoneLineEndsEndTheFile)
     std::vector<int> codes;
     EXPECT_FALSE(decode(text, &codes));
     EXPECT_EQ(codes, std::vector<int>{25132});
-    EXPECT_EQ(readAll(out() + QStringLiteral("data.bin")), data.left(45));
+    EXPECT_FALSE(QFileInfo::exists(out() + QStringLiteral("data.bin"))); // nothing partial
+}
+
+// A decode that fails, however, leaves an existing file as it was and nothing beside it; only a
+// complete decode replaces it.
+TEST_F(UuDecodeTest, OnlyACompleteDecodeReplacesTheFile)
+{
+    const QByteArray old = randomBytes(20000, 40);
+    const QByteArray data = randomBytes(20000, 41);
+    const QByteArray text = ourText(data, cmUUEncode, false);
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+    } failures[] = {
+        {"cut short", text.left(585)},
+        {"cut before end", text.left(text.lastIndexOf("end"))},
+        {"no data at all", text.left(text.indexOf("\r\nM") + 2)},
+    };
+    QDir().mkpath(out());
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.what);
+        writeAll(out() + QStringLiteral("data.bin"), old);
+        EXPECT_FALSE(decode(f.text));
+        EXPECT_EQ(readAll(out() + QStringLiteral("data.bin")), old);
+        EXPECT_EQ(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("data.bin")});
+    }
+    EXPECT_TRUE(decode(text));
+    EXPECT_EQ(readAll(out() + QStringLiteral("data.bin")), data);
+    EXPECT_EQ(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data.bin")});
 }
 
 TEST_F(UuDecodeTest, AbortFlagStopsAtTheNextLine)

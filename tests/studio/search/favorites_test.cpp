@@ -149,13 +149,15 @@ private Q_SLOTS:
         model.setFavoritesScanStarter({});
         model.RefreshNeighborhood();
         QVERIFY(!model.scanRunning());
-        // The abandoned thread ends when its read returns, with no follow-up.
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        QVERIFY(fd >= 0);
+        // The abandoned thread ends when its read returns, with no follow-up. The FIFO opens for
+        // writing once the thread waits in its read (it may not have got there yet).
+        int fd = -1;
+        QTRY_VERIFY((fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0);
         ::close(fd);
         QTRY_VERIFY(!HasActiveTasks());
         QVERIFY(!model.readingAllLinks());
-        QVERIFY(model.findPending());
+        // The find request that waited for the scan ended with it, unserved.
+        QVERIFY(!model.findPending());
     }
 
     void twoRefreshesAtOnceMakeOneFolderNodeEach()
