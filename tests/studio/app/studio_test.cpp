@@ -800,8 +800,9 @@ private Q_SLOTS:
         setup.registerShell = false;
         Studio studio(setup);
         studio.create([&] { splash.step(); });
-        // Title, help file, main window, settings window, task list, wait window.
-        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session......"_s);
+        // Title, help file, main window, settings window, task list, wait window, comment
+        // window (the password dialog's dot comes with that dialog).
+        QCOMPARE(splash.dots()->text(), u"Starting Harbix Session......."_s);
 
         QFile::remove(folder() + u"users.txt"_s);
         TfSplash empty(folder());
