@@ -187,6 +187,26 @@ ZipError openDecrypted(int fd, const CentralEntry &e, uint64_t dataStart,
     return {};
 }
 
+bool decryptsToItsCrc(int fd, const CentralEntry &e, uint64_t dataStart,
+                      const std::string &password)
+{
+    constexpr uint64_t kStoredLimit = 1u << 20, kPlainLimit = 16u << 20;
+    if (e.method == 99 || (e.realMethod != 0 && e.realMethod != 8) ||
+        e.compressedSize > kStoredLimit || e.size > kPlainLimit)
+        return true;
+    auto source = std::make_unique<PkwareDecryption>(
+        std::make_unique<StoredBytes>(fd, dataStart, e.compressedSize, e.name), password);
+    bool wrong = false;
+    if (source->start(e, &wrong))
+        return !wrong;
+    SizeAndCrcCheck check(nullptr, e);
+    DictionaryBudget noBudget(0); // stored and deflate data up to the limits need none
+    const std::atomic<bool> stop{false};
+    EntryDecoder decoder;
+    const ZipError err = decoder.decode(e, *source, check, noBudget, stop);
+    return err.code != HB_ZE_TEST;
+}
+
 // ---- Sinks ---------------------------------------------------------------------------------
 
 bool SizeAndCrcCheck::write(const unsigned char *data, size_t size)

@@ -104,6 +104,14 @@ ZipError openDecrypted(int fd, const CentralEntry &entry, uint64_t dataStart,
                        const std::string &password, std::unique_ptr<Source> *out,
                        bool *wrongPassword);
 
+// Whether a traditionally encrypted entry whose header check password passed decodes under it
+// to its size and CRC. The check byte lets one wrong password in 128 through; stored and deflate
+// entries small enough to decode twice are decoded once more here to tell such a password from
+// the right one. True for every other entry (the check byte alone decides, as in other readers)
+// and when the data cannot be read (the entry's own decode reports that).
+bool decryptsToItsCrc(int fd, const CentralEntry &entry, uint64_t dataStart,
+                      const std::string &password);
+
 class Sink
 {
 public:

@@ -14,18 +14,24 @@ constexpr int kQuestions = 3;
 ZipError openWithKnownPassword(int fd, const CentralEntry &e, uint64_t dataStart,
                                const std::vector<std::string> &passwords,
                                std::unique_ptr<Source> *decrypted, std::string *used,
-                               bool *wrongPassword)
+                               bool *wrongPassword, std::string *suspect)
 {
     *wrongPassword = true;
     for (const std::string &password : passwords) {
         bool wrong = false;
         ZipError oe = openDecrypted(fd, e, dataStart, password, decrypted, &wrong);
-        if (!wrong) {
-            *wrongPassword = false;
-            if (!oe)
-                *used = password;
-            return oe;
+        if (wrong)
+            continue;
+        if (!oe && !decryptsToItsCrc(fd, e, dataStart, password)) {
+            decrypted->reset();
+            if (suspect && suspect->empty())
+                *suspect = password;
+            continue;
         }
+        *wrongPassword = false;
+        if (!oe)
+            *used = password;
+        return oe;
     }
     return {HB_ZE_OPEN, 0, "wrong password for " + e.name};
 }
@@ -71,6 +77,7 @@ bool Passwords::open(size_t index, uint64_t limit, const std::vector<std::string
     bool wrong = false;
     ZipError oe =
         openWithKnownPassword(m_archive.fd(), e, dataStart, untried, decrypted, &used, &wrong);
+    std::vector<std::string> suspects; // typed, passed the check, failed the CRC
     for (int question = 0; wrong && question < kQuestions; ++question) {
         std::string typed;
         const int answer = m_msg.send(HB_MSG_PASSWORD, HB_BOX_PASSWORD, int64_t(index), question,
@@ -80,7 +87,17 @@ bool Passwords::open(size_t index, uint64_t limit, const std::vector<std::string
             skip();
             return false;
         }
-        oe = openWithKnownPassword(m_archive.fd(), e, dataStart, {typed}, decrypted, &used, &wrong);
+        if (std::find(suspects.begin(), suspects.end(), typed) != suspects.end()) {
+            // The same password again: the data is damaged; its decode reports how.
+            oe = openDecrypted(m_archive.fd(), e, dataStart, typed, decrypted, &wrong);
+            used = typed;
+            continue;
+        }
+        std::string suspect;
+        oe = openWithKnownPassword(m_archive.fd(), e, dataStart, {typed}, decrypted, &used, &wrong,
+                                   &suspect);
+        if (!suspect.empty())
+            suspects.push_back(suspect);
     }
     if (!oe) {
         worked(used);

@@ -3,7 +3,9 @@
 //
 // Every password that opened an entry is kept, the last one first (the record's password before
 // any). A helper tries them on each encrypted entry; only an entry none of them opens comes back
-// to the calling thread, which asks for a password, three times at most. Cancel on that question
+// to the calling thread, which asks for a password, three times at most. A typed password that
+// passes the header's check but does not decode a small entry to its CRC counts as wrong, unless
+// it is typed again: then the entry is damaged and decoded with it, and reported as damaged. Cancel on that question
 // skips the entry and every later encrypted entry of the zip; they are reported together, in one
 // message that gives their count.
 #pragma once
@@ -20,11 +22,13 @@
 namespace hb::ziplib {
 
 // Opens an encrypted entry with the first of passwords that fits (*used). *wrongPassword when
-// none does; any other failure is returned.
+// none does; any other failure is returned. A password that passes the header's check but does
+// not decode the entry to its CRC (decryptsToItsCrc) does not fit; the first such one is kept in
+// *suspect when given.
 ZipError openWithKnownPassword(int fd, const CentralEntry &entry, uint64_t dataStart,
                                const std::vector<std::string> &passwords,
                                std::unique_ptr<Source> *decrypted, std::string *used,
-                               bool *wrongPassword);
+                               bool *wrongPassword, std::string *suspect = nullptr);
 
 class Passwords
 {

@@ -523,3 +523,91 @@ TEST_F(UnzipTest, PasswordsServeTheWholeRunAndCancelSkipsTheRestOnce)
         EXPECT_EQ(readFile(out + "/plain.txt"), "plain\n"); // never touched by the question
     }
 }
+
+TEST_F(UnzipTest, AWrongPasswordThatPassesTheHeaderCheckIsAskedAgain)
+{
+    // One wrong password in 128 passes the check byte of a traditionally encrypted entry.
+    // Python's reader finds one for this zip (it opens the entry, then fails the CRC), so the
+    // case is the same on every run.
+    if (!haveProgram("zip") || !haveProgram("python3"))
+        GTEST_SKIP() << "zip or python3 missing";
+    const std::string src = dir + "/src";
+    for (int i = 1; i <= 3; ++i)
+        writeFile(src + "/e" + std::to_string(i) + ".txt",
+                  "entry " + std::to_string(i) + " " + std::string(200, char('a' + i)) + "\n");
+    ASSERT_EQ(sh("cd '" + src + "' && zip -q -0 -P right ../zc.zip e1.txt e2.txt e3.txt"), 0);
+    const std::string findSuspect =
+        "python3 -c \"\nimport zipfile\nz = zipfile.ZipFile('" + dir +
+        "/zc.zip')\nfor i in range(100000):\n"
+        "    try:\n        z.open('e1.txt', pwd=b'w%d' % i).close()\n"
+        "    except RuntimeError:\n        continue\n"
+        "    print('w%d' % i)\n    break\n\" > '" +
+        dir + "/suspect'";
+    ASSERT_EQ(sh(findSuspect), 0);
+    std::string suspect = readFile(dir + "/suspect");
+    while (!suspect.empty() && suspect.back() == '\n')
+        suspect.pop_back();
+    ASSERT_FALSE(suspect.empty());
+
+    const auto ok = [](const std::string &password) {
+        return std::make_pair(int(HB_ID_OK), password);
+    };
+    struct Case
+    {
+        std::string title;
+        std::string given;
+        std::vector<std::pair<int, std::string>> answers;
+        bool damaged; // e1's data changed after its encryption header
+        int rc;
+        size_t questions;
+        std::string e1Failure; // in the messages, or ""
+    };
+    const std::vector<Case> cases = {
+        {"the record's password passes the check only", suspect, {ok("right")}, false, 0, 1, ""},
+        {"a typed one passes the check only", "", {ok(suspect), ok("right")}, false, 0, 2, ""},
+        {"the same password twice: the entry is damaged",
+         "",
+         {ok("right"), ok("right")},
+         true,
+         HB_ZE_TEST,
+         2,
+         "CRC error: e1.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = dir + "/case.zip";
+        fs::copy_file(dir + "/zc.zip", path, fs::copy_options::overwrite_existing);
+        if (c.damaged) {
+            // e1 (stored) follows its local header, name, extra field and 12-byte encryption
+            // header; a byte in the middle of its data changes.
+            std::string changed = readFile(path);
+            const auto le16 = [&](size_t at) {
+                return size_t(uint8_t(changed[at])) | size_t(uint8_t(changed[at + 1])) << 8;
+            };
+            const size_t at = 30 + le16(26) + le16(28) + 12 + 100;
+            changed[at] = char(changed[at] ^ 0x5a);
+            writeFile(path, changed);
+        }
+        const std::string out = dir + "/out-" + std::to_string(&c - cases.data());
+        Unzip u;
+        u.setZip(path);
+        u.setDestination(out);
+        u.setPassword(c.given);
+        u.answers = c.answers;
+        u.c.Options = HB_OPT_QUIET;
+        u.c.maxThreads = 2;
+        EXPECT_EQ(u.run(HB_OP_EXTRACT), c.rc) << u.allText();
+        size_t questions = 0;
+        for (const Message &m : u.messages)
+            questions += m.number == HB_MSG_PASSWORD;
+        EXPECT_EQ(questions, c.questions) << u.allText();
+        if (!c.e1Failure.empty()) {
+            EXPECT_NE(u.allText().find(c.e1Failure), std::string::npos) << u.allText();
+        }
+        EXPECT_EQ(u.allText().find("wrong password"), std::string::npos) << u.allText();
+        for (int i = c.damaged ? 2 : 1; i <= 3; ++i) {
+            const std::string name = "e" + std::to_string(i) + ".txt";
+            EXPECT_EQ(readFile(out + "/" + name), readFile(src + "/" + name)) << name;
+        }
+    }
+}
