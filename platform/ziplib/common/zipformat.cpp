@@ -312,14 +312,29 @@ int64_t CentralEntry::mtime() const
     return hasExtendedTime ? extendedTime : dosTimeToUnix(dosTime);
 }
 
+void writeDosDateTimeText(uint32_t dosTime, char *out)
+{
+    // Listing a directory formats one of these per entry: written by hand, without printf.
+    const unsigned date = dosTime >> 16, time = dosTime & 0xFFFF;
+    const unsigned fields[6] = {(date >> 5) & 0x0F,       date & 0x1F,
+                                ((date >> 9) + 80) % 100, (time >> 11) & 0x1F,
+                                (time >> 5) & 0x3F,       (time & 0x1F) * 2};
+    static constexpr char kSeparators[6] = {'/', '/', ' ', ':', ':', 0};
+    char *p = out;
+    for (int i = 0; i < 6; ++i) {
+        const unsigned v = fields[i] % 100; // every field is below 100
+        *p++ = char('0' + v / 10);
+        *p++ = char('0' + v % 10);
+        if (kSeparators[i])
+            *p++ = kSeparators[i];
+    }
+}
+
 std::string dosDateTimeText(uint32_t dosTime)
 {
-    const unsigned date = dosTime >> 16, time = dosTime & 0xFFFF;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u/%02u/%02u %02u:%02u:%02u", (date >> 5) & 0x0F, date & 0x1F,
-                  ((date >> 9) + 80) % 100, (time >> 11) & 0x1F, (time >> 5) & 0x3F,
-                  (time & 0x1F) * 2);
-    return std::string(buf, 17);
+    char buf[kDosDateTimeTextSize];
+    writeDosDateTimeText(dosTime, buf);
+    return std::string(buf, sizeof buf);
 }
 
 int64_t dosTimeToUnix(uint32_t dosTime)

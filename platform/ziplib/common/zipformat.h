@@ -77,7 +77,10 @@ ZipError readArchiveDirectory(int fd, ArchiveDirectory *out);
 ZipError locateEntryData(int fd, const ArchiveDirectory &dir, const CentralEntry &entry,
                          uint64_t limit, uint64_t *dataStart);
 
-// "MM/DD/YY HH:MM:SS" of a DOS date-time (time low, date high).
+// "MM/DD/YY HH:MM:SS" of a DOS date-time (time low, date high): kDosDateTimeTextSize characters
+// written to out (no ending zero), or returned.
+constexpr size_t kDosDateTimeTextSize = 17;
+void writeDosDateTimeText(uint32_t dosTime, char *out);
 std::string dosDateTimeText(uint32_t dosTime);
 // Seconds since the epoch of a DOS date-time read as local time.
 int64_t dosTimeToUnix(uint32_t dosTime);

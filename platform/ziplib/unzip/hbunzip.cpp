@@ -26,7 +26,6 @@ struct Iteration
     std::string path;
     ArchiveDirectory directory;
     size_t next = 0;
-    std::string name;
 };
 
 int openDirectory(HbZipCommand *cmd, Messenger &msg, Archive &archive)
@@ -83,15 +82,14 @@ int nextMember(HbZipCommand *cmd, Messenger &msg)
     putLe16(r + 12, e.flags);
     putLe16(r + 14, e.internalAttributes);
     putLe32(r + 16, e.crc);
-    const std::string when = dosDateTimeText(e.dosTime);
-    std::memcpy(r + 20, when.data(), std::min<size_t>(when.size(), 17));
+    writeDosDateTimeText(e.dosTime, reinterpret_cast<char *>(r + 20));
     const std::string shortName = cutUtf8(e.name, HB_MEMBER_NAME_SIZE - 1);
     std::memcpy(r + 38, shortName.data(), shortName.size());
     r[298] = attributeByte(e);
     r[299] = e.encrypted() ? HB_MEMBER_ENCRYPTED : 0;
     putLe16(r + 300, e.externalAttributes >> 16);
-    it->name = e.name;
-    cmd->memberName = it->name.c_str();
+    // The directory stays with the iteration, so its name can be handed out as it is.
+    cmd->memberName = e.name.c_str();
     cmd->memberSize = e.size;
     cmd->memberCompressedSize = e.compressedSize;
     cmd->memberMethod = e.realMethod;
