@@ -310,7 +310,10 @@ void Neighborhood::readFinished(const std::shared_ptr<ZipDirectory> &dir)
         if (job.carry)
             applyCarry(*record, *job.carry);
         opened = true;
+        if (job.path == m_lastUnreadable)
+            m_lastUnreadable.clear();
     } else {
+        m_lastUnreadable = job.path;
         m_ui->showStatus(QStringLiteral("Error reading file ") + quoted(job.path) +
                          QStringLiteral(" into memory, try fixing it."));
         // A link that failed stays a link; when it is still selected, its folder is selected.

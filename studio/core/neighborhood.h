@@ -127,6 +127,10 @@ public:
     void RefreshNeighborhood();
     // A reading runs or waits.
     bool isReading() const { return m_inFlight || !m_jobs.empty(); }
+    // The zip file whose reading failed last ("... try fixing it."), until it is read; empty
+    // when there is none. A file opened by the file dialog leaves no node behind, so the repair
+    // command takes its path from here.
+    const QString &lastUnreadable() const { return m_lastUnreadable; }
     // The zip files being read and waiting, in order.
     QStringList pendingReads() const;
 
@@ -270,6 +274,7 @@ private:
     std::deque<ReadJob> m_jobs;
     ReadJob m_current;
     bool m_inFlight = false;
+    QString m_lastUnreadable;
     ReadAll m_readAll;
     TaskHandle m_scan;
     bool m_scanAgain = false;

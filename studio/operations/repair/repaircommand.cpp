@@ -25,8 +25,12 @@ bool RepairCommand::enabled(Command, const StudioState &) const
 void RepairCommand::start(Command, StudioContext &context)
 {
     Neighborhood &model = context.model();
-    if (m_showWizard)
-        m_showWizard(zipPathOfNode(model, model.selected()));
+    if (!m_showWizard)
+        return;
+    // The selected zip file; else the one that could not be read last, which an open through the
+    // file dialog leaves in no node.
+    const QString selected = zipPathOfNode(model, model.selected());
+    m_showWizard(selected.isEmpty() ? model.lastUnreadable() : selected);
 }
 
 } // namespace hb::studio

@@ -163,6 +163,41 @@ private Q_SLOTS:
         QCOMPARE(f.tree.FindFolder(zip, rootFolderPath())->names(), QStringList{u"one.txt"_qs});
     }
 
+    // A zip file opened without a link (the file dialog's way) that cannot be read leaves no node;
+    // Repair proposes it until it is read, whatever is selected that is not a zip file.
+    void aZipThatCouldNotBeReadIsProposed()
+    {
+        const QString zip = m_dir.path() + u"/opened.zip"_qs;
+        QVERIFY(makeZip(zip, {{QStringLiteral("one.txt"), 5000, true},
+                              {QStringLiteral("two.txt"), 5000, true}}));
+        QVERIFY(QFile(zip).resize(7000));
+        QWidget main;
+        FakeContext f;
+        f.tree.setReaderLibraryFolders({lib()});
+        {
+            BoxRecorder readError;
+            bool opened = true;
+            f.tree.OpenZip(zip, nullptr, [&](bool ok) { opened = ok; });
+            QVERIFY(settle(f.tree));
+            QVERIFY(!opened);
+        }
+        QVERIFY(!f.tree.FindZip(zip));
+        QCOMPARE(f.tree.lastUnreadable(), zip);
+        RepairWindows windows(RepairWindows::Mode::Studio, {lib()}, &main);
+        windows.model = &f.tree;
+        windows.command()->start(Command::RepairZip, f);
+        QCOMPARE(windows.wizard()->rtRepair->text(), zip);
+        windows.wizard()->hide();
+
+        // Once read, it is no longer proposed.
+        QVERIFY(makeZip(zip, {{QStringLiteral("one.txt"), 500}}));
+        bool opened = false;
+        f.tree.OpenZip(zip, nullptr, [&](bool ok) { opened = ok; });
+        QVERIFY(settle(f.tree));
+        QVERIFY(opened);
+        QVERIFY(f.tree.lastUnreadable().isEmpty());
+    }
+
     void asTheProgram()
     {
         const QString zip = m_dir.path() + u"/b.zip"_qs;
