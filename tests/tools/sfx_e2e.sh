@@ -34,7 +34,9 @@ diff -r src "$o" || fail "the unpacked tree differs"
 [ "$(stat -c %a "$o/sub/tool.sh")" = 750 ] || fail "mode of tool.sh"
 unzip -tq d.pkg > /dev/null || fail "unzip -t"
 7zz t d.pkg > /dev/null || fail "7zz t"
+# Sanitizer builds link these two the ordinary way (their run-time libraries are shared).
 for program in "$root/hbsfx" "$root/hbstubrun"; do
+    [ -n "${HB_SANITIZED:-}" ] && break
     file "$program" | grep -Eq 'static-pie linked|statically linked' || fail "file: $program"
     if ldd "$program" 2>&1 | grep -q '=>'; then fail "ldd finds a library for $program"; fi
 done

@@ -79,7 +79,7 @@ QWidget *findControl(const QString &path, QString *why)
 StudioDriver::StudioDriver(Studio &studio, QTextStream &out) : m_studio(&studio), m_out(out) {}
 
 StudioDriver::StudioDriver(QTextStream &out, std::function<bool()> busy)
-    : m_out(out), m_busy(std::move(busy))
+    : m_busy(std::move(busy)), m_out(out)
 {
 }
 

@@ -178,7 +178,7 @@ TEST_F(UnzipTest, LargeDeflateEntriesAreCheckedLikeSmallOnes)
 {
     std::string text;
     for (int i = 0; text.size() < (12u << 20); ++i)
-        text += "large entry line " + std::to_string(i * 7919 % 100003) + "\n";
+        text += "large entry line " + std::to_string(uint64_t(i) * 7919 % 100003) + "\n";
     const RawEntry good = deflatedEntry("big.txt", text);
     struct Case
     {
