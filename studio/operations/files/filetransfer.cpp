@@ -39,9 +39,9 @@ constexpr quint64 kPiece = 8u << 20;
 constexpr int kMaxNumber = 10000;
 
 // The desktop's trash. Qt 6.4 takes the working folder for the trash when the home trash does
-// not exist yet (the file then lands in ./files), so the home trash is made first, as the trash
-// specification lets any program do, and a place Qt answers that is not the "files" folder of a
-// trash is refused and undone.
+// not exist yet (the file then lands in ./files), so the home trash is made first, as the
+// freedesktop.org trash rules let any program do, and a place Qt answers that is not the "files"
+// folder of a trash is refused and undone.
 bool makeHomeTrash()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
