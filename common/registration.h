@@ -33,7 +33,8 @@ struct RegistrationResult
     QStringList entriesNotWritten; // file-manager entries that could not be written
 
     bool ok() const { return !probeFailed && failedRow == 0 && entriesNotWritten.isEmpty(); }
-    // "The registration stopped at ..." for a failed row; empty otherwise.
+    // "The registration stopped at ..." for a failed row, else the file-manager entries that
+    // could not be written; empty when all went well.
     QString message() const;
 };
 

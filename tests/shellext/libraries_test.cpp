@@ -493,3 +493,30 @@ TEST_F(Libraries, DropStartsQuickCompressInDropModeAndMovesNothing)
     persist->Release();
     EXPECT_EQ(library.canUnloadNow(), S_Ok);
 }
+
+TEST_F(Libraries, AnInstallationFolderOfAnyLengthIsNotCut)
+{
+    // RootDir of 600 characters: the program part of the command line is far past 255 characters
+    // and the program still starts, with the whole path.
+    QString root = s_install->sandbox().root() + QStringLiteral("long");
+    while (root.size() < 600)
+        root += QStringLiteral("/") + QString(100, QLatin1Char('r'));
+    root += QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile::copy(folder() + QStringLiteral("hbquickpack"),
+                            root + QStringLiteral("hbquickpack")));
+    auto product = hb::platform::RegistryKey::open(hb::platform::Hive::LocalMachine,
+                                                   QStringLiteral("SOFTWARE\\Orvanta\\Harbel 98"),
+                                                   hb::platform::KeyAccess::Full);
+    ASSERT_TRUE(product && product->writeString(QStringLiteral("RootDir"), root));
+    LoadedLibrary library(folder() + QStringLiteral("libhbpackext.so"));
+    IContextMenu *menu = menuForAZip(library, kLibraries[1].clsid);
+    ASSERT_TRUE(menu);
+    const CmInvokeCommandInfo info = invokeInfo(verbFromOffset(0));
+    EXPECT_EQ(menu->InvokeCommand(&info), S_Ok);
+    const QList<Arguments> records = waitForRecords(root + QStringLiteral("hbquickpack"), 1);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.last(), Arguments{"/data/a.zip"});
+    menu->Release();
+    ASSERT_TRUE(product->writeString(QStringLiteral("RootDir"), folder()));
+}
