@@ -10,8 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace hb::test;
 
@@ -353,4 +358,39 @@ TEST_F(Host, TheWidgetLibraryStaysUnloadedWithoutABoxToShow)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("libhbpackext.so"));
     EXPECT_FALSE(run.err.contains("libQt6Widgets"));
+}
+
+TEST_F(Host, HostsStartedTogetherEachStartTheirProgram)
+{
+    // Four file-manager clicks at once: every selection reaches the program once.
+    const int before = recordsOf(QStringLiteral("hbquickpack"));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                            QStringLiteral("a.zip"), QStringLiteral("dir")};
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (const QString &name : names) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(s_install->sandbox().environment());
+        p->setWorkingDirectory(s_work);
+        p->start(s_install->program(QStringLiteral("hbshellhost")),
+                 {QStringLiteral("invoke"), kPack, name});
+        hosts.push_back(std::move(p));
+    }
+    for (auto &p : hosts) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+    }
+    const QList<Arguments> records = waitForRecords(
+        s_install->program(QStringLiteral("hbquickpack")), before + int(names.size()));
+    ASSERT_EQ(records.size(), before + names.size());
+    QList<QByteArray> seen;
+    for (qsizetype i = before; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].size(), 1);
+        seen.append(records[i].first());
+    }
+    std::sort(seen.begin(), seen.end());
+    QList<QByteArray> expected;
+    for (const QString &name : names)
+        expected.append(QFile::encodeName(s_work + name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
 }
