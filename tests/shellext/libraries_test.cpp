@@ -405,6 +405,14 @@ TEST_F(Libraries, ClassObjectsAndInterfaces)
         HResult r = S_Ok;
         EXPECT_EQ(library.create<IUnknown>(lib.clsid, IID_IDropTarget, &r), nullptr);
         EXPECT_EQ(r, E_NoInterface);
+        // No aggregation: an outer object is refused.
+        ASSERT_EQ(get(&lib.clsid, &IID_IClassFactory, &object), S_Ok);
+        auto *factory = static_cast<IClassFactory *>(object);
+        IUnknown *outer = factory;
+        void *inner = reinterpret_cast<void *>(1);
+        EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &inner), Class_E_NoAggregation);
+        EXPECT_EQ(inner, nullptr);
+        factory->Release();
         EXPECT_EQ(library.canUnloadNow(), S_Ok);
     }
 }
