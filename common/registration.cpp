@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/registration.h"
 
+#include "common/filemanagerentries.h"
 #include "common/logging.h"
 #include "common/productkey.h"
 #include "platform/folders.h"
@@ -226,6 +227,11 @@ QString studioDesktopEntryName()
     return QStringLiteral("orvanta-hbstudio.desktop");
 }
 
+QString desktopExecArgument(const QString &argument)
+{
+    return quoteForExec(argument);
+}
+
 QString desktopExecLine(const QString &program)
 {
     return quoteForExec(program) + QStringLiteral(" %F");
@@ -238,6 +244,9 @@ RegistrationPaths currentRegistrationPaths()
 
 QString RegistrationResult::message() const
 {
+    if (failedRow == 0 && !entriesNotWritten.isEmpty())
+        return QStringLiteral("The file-manager entries could not be written: ") +
+               entriesNotWritten.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (failedRow == 0)
         return {};
     return QStringLiteral("The registration stopped at entry ") + QString::number(failedRow) +
@@ -259,6 +268,18 @@ RegistrationResult registerShell(const RegistrationPaths &paths)
         result.desktopEntryWritten = writeDesktopEntry(paths);
     if (result.failedRow == 0)
         result.failedRow = writeRows(Hive::LocalMachine, localMachineRows(paths), &result.error);
+    // The file-manager entries of each class go with its rows: an entry is written when the rows
+    // of its class (and of its handlers) were.
+    const int written = result.failedRow == 0 ? 1000 : result.failedRow;
+    FileManagerEntryGroups groups;
+    groups.compress = written > 13;
+    groups.decompress = written > 16;
+    groups.selfExtract = written > 22;
+    groups.find = written > 27;
+    groups.applets = written > 28;
+    result.entriesNotWritten = writeFileManagerEntries(paths.programFolder, groups);
+    if (!result.entriesNotWritten.isEmpty())
+        qCWarning(lcCommon) << "file-manager entries not written" << result.entriesNotWritten;
     if (result.failedRow)
         qCWarning(lcCommon) << "registration stopped at row" << result.failedRow << "error" << result.error;
     return result;

@@ -6,10 +6,12 @@
 // repairs them.
 //
 // Beside the registry rows of the zip file type, a desktop entry and the user's mimeapps.list make
-// the Studio the opener of zip files in file managers.
+// the Studio the opener of zip files in file managers; the file-manager entries of the shell
+// extensions (common/filemanagerentries.h) stand beside the rows of their classes.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace hb::common {
 
@@ -28,9 +30,11 @@ struct RegistrationResult
     int failedRow = 0;        // the first row that could not be written (0: none)
     int error = 0;            // its registry error
     bool desktopEntryWritten = false;
+    QStringList entriesNotWritten; // file-manager entries that could not be written
 
-    bool ok() const { return !probeFailed && failedRow == 0; }
-    // "The registration stopped at ..." for a failed row; empty otherwise.
+    bool ok() const { return !probeFailed && failedRow == 0 && entriesNotWritten.isEmpty(); }
+    // "The registration stopped at ..." for a failed row, else the file-manager entries that
+    // could not be written; empty when all went well.
     QString message() const;
 };
 
@@ -42,5 +46,8 @@ QString studioDesktopEntryName();
 // The Exec line of a desktop entry that starts program with the files given (%F), quoted by the
 // desktop entry rules.
 QString desktopExecLine(const QString &program);
+
+// One argument of a desktop entry's Exec line, quoted by the desktop entry rules.
+QString desktopExecArgument(const QString &argument);
 
 } // namespace hb::common

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include "platform/core/commandline.h"
+#include "platform/filenames.h"
 #include "platform/logging.h"
 
 #include <QFile>
@@ -16,12 +17,25 @@ namespace hb::platform {
 
 namespace {
 
+// Arguments and paths go to the system as file names do (platform/filenames.h): valid text as
+// UTF-8, and the escaped bytes of a name that is not UTF-8 as those bytes, so any name a program
+// was given reaches the next one unchanged.
+std::string toBytes(const QString &text)
+{
+    return fileNameBytes(text).toStdString();
+}
+
+QString fromBytes(const std::string &bytes)
+{
+    return fileNameFromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
 std::vector<std::string> toUtf8(const QStringList &list)
 {
     std::vector<std::string> out;
     out.reserve(size_t(list.size()));
     for (const QString &s : list)
-        out.push_back(s.toStdString());
+        out.push_back(toBytes(s));
     return out;
 }
 
@@ -30,30 +44,30 @@ QStringList fromUtf8(const std::vector<std::string> &list)
     QStringList out;
     out.reserve(qsizetype(list.size()));
     for (const std::string &s : list)
-        out.append(QString::fromStdString(s));
+        out.append(fromBytes(s));
     return out;
 }
 
 std::string pathBytes(const QString &path)
 {
-    return QFile::encodeName(path).toStdString();
+    return toBytes(path);
 }
 
 } // namespace
 
 QStringList splitCommandLine(const QString &commandLine)
 {
-    return fromUtf8(hb::core::splitCommandLine(commandLine.toStdString()));
+    return fromUtf8(hb::core::splitCommandLine(toBytes(commandLine)));
 }
 
 QString quoteArgument(const QString &argument)
 {
-    return QString::fromStdString(hb::core::quoteArgument(argument.toStdString()));
+    return fromBytes(hb::core::quoteArgument(toBytes(argument)));
 }
 
 QString joinCommandLine(const QStringList &arguments)
 {
-    return QString::fromStdString(hb::core::joinCommandLine(toUtf8(arguments)));
+    return fromBytes(hb::core::joinCommandLine(toUtf8(arguments)));
 }
 
 bool resolveUnquotedProgram(const QString &commandLine, const QString &baseFolder,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process.h"
 
+#include "platform/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +64,20 @@ TEST(CommandLine, QuotingRoundTrips)
     const QStringList args = list({"plain", "with blank", "", "quote\"in", "trail\\", "tr ail\\",
                                    "a\\\\\"b", "\t", "ünïcødé"});
     EXPECT_EQ(splitCommandLine(joinCommandLine(args)), args);
+}
+
+TEST(CommandLine, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    // Names carry bytes that are not UTF-8 as escaped characters (platform/filenames.h); quoting,
+    // joining and splitting keep them.
+    const QStringList args{fileNameFromBytes("/d/\xff\xfe q\"x.zip"), fileNameFromBytes("\x80"),
+                           QStringLiteral("plain")};
+    for (const QString &a : args)
+        EXPECT_EQ(splitCommandLine(quoteArgument(a)), QStringList{a});
+    const QStringList back = splitCommandLine(joinCommandLine(args));
+    ASSERT_EQ(back.size(), args.size());
+    EXPECT_EQ(fileNameBytes(back[0]), QByteArray("/d/\xff\xfe q\"x.zip"));
+    EXPECT_EQ(fileNameBytes(back[1]), QByteArray("\x80"));
 }
 
 TEST(Process, StartsWithoutAShellAndReportsTheExitCode)
