@@ -41,6 +41,13 @@ int install(bool quiet, bool start, const QStringList &files)
         return 1;
     }
     const QString copy = setup::userCopyFolder();
+    if (quiet) {
+        const char *what = outcome.copy == setup::InstallOutcome::Copy::Made        ? "Installed"
+                           : outcome.copy == setup::InstallOutcome::Copy::Refreshed ? "Refreshed"
+                                                                                    : "Up to date";
+        std::printf("%s: %s\n", what, copy.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
     // The setup module runs after a new copy (always for a plain install, which asks for it).
     const bool runModule = !quiet && (!start || outcome.copy == setup::InstallOutcome::Copy::Made);
     if (runModule) {
