@@ -4,6 +4,7 @@
 #include "common/registration.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "tests/support/testinstall.h"
 
 #include <QFile>
 
@@ -58,13 +59,7 @@ TEST_P(MimeAppsLines, LoseOurEntryAndKeepTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MimeAppsLines, ::testing::ValuesIn(kMimeCases),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const char *c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         [](const auto &info) { return hb::test::caseName(info.param.name); });
 
 QString value(Hive hive, const QString &key, const QString &name = {})
 {

@@ -356,12 +356,6 @@ TEST_P(InstallFailure, ShowsABoxNamingTheFileLeavesNoHalfCopyAndExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const char *c = info.param.name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         [](const auto &info) { return hb::test::caseName(info.param.name); });
 
 } // namespace
