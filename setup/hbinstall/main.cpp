@@ -11,6 +11,7 @@
 #include "platform/gui/widgetmessagebox.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "setup/common/studiocheck.h"
 #include "setup/install/installer.h"
 #include "setup/install/installlayout.h"
 

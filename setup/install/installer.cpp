@@ -6,7 +6,6 @@
 #include "platform/core/filelock.h"
 #include "platform/core/treedelete.h"
 #include "platform/folders.h"
-#include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/versionstamp.h"
 #include "setup/common/setupfiles.h"
@@ -21,9 +20,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <set>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace hb::setup {
@@ -341,23 +338,6 @@ bool Installer::placeFiles(QStringList *created, FileError *error)
 }
 
 // --- Removing ----------------------------------------------------------------------------------
-
-bool studioRunning()
-{
-    const QByteArray path = QFile::encodeName(platform::instanceSocketPath());
-    sockaddr_un address{};
-    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool answered =
-        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return answered;
-}
 
 namespace {
 

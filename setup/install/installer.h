@@ -54,7 +54,4 @@ struct RemovalOutcome
 // Removes the user's installation (the caller has checked that no Studio of this user runs).
 RemovalOutcome removeInstallation();
 
-// True while this user's Studio runs (its instance socket answers).
-bool studioRunning();
-
 } // namespace hb::setup
