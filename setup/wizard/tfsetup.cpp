@@ -10,7 +10,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -368,28 +367,19 @@ void TfSetup::saveAndFinish()
     accept();
 }
 
-void TfSetup::closeEvent(QCloseEvent *event)
-{
-    if (m_finished || m_wizard.start() != WizardStart::FirstRun) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    const platform::MsgButton answer =
-        platform::messageBox(QStringLiteral("Are you sure you want to skip the configuration?"),
-                             QStringLiteral("Setup Incomplete!"), platform::MsgIcon::Question,
-                             {platform::MsgButton::Yes, platform::MsgButton::No});
-    if (answer == platform::MsgButton::Yes) {
-        m_finished = true;
-        QDialog::closeEvent(event);
-    } else {
-        event->ignore();
-    }
-}
-
 void TfSetup::reject()
 {
-    // Escape and the close box: the same question as closing.
-    close();
+    // The close box and Escape. An installer's first run asks before the configuration is skipped.
+    if (!m_finished && m_wizard.start() == WizardStart::FirstRun) {
+        const platform::MsgButton answer =
+            platform::messageBox(QStringLiteral("Are you sure you want to skip the configuration?"),
+                                 QStringLiteral("Setup Incomplete!"), platform::MsgIcon::Question,
+                                 {platform::MsgButton::Yes, platform::MsgButton::No});
+        if (answer != platform::MsgButton::Yes)
+            return;
+    }
+    m_finished = true;
+    QDialog::reject();
 }
 
 } // namespace hb::setup

@@ -47,11 +47,10 @@ public:
     void locate();
     // "Save Settings and Finish!".
     void saveAndFinish();
-    // The closing box of an "ilk" run answered Yes, or the work is done.
+    // The work is done, or the window was closed.
     bool finished() const { return m_finished; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // The close box and Escape: an "ilk" run asks first; No keeps the wizard open.
     void reject() override;
 
 private:
