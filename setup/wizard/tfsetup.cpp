@@ -6,7 +6,6 @@
 #include "platform/process.h"
 #include "setup/common/studiocheck.h"
 #include "setup/wizard/setuppicture.h"
-#include "studio/search/favessearch/tffavessearch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -337,15 +336,7 @@ bool TfSetup::checkStudio()
 
 void TfSetup::locate()
 {
-    if (!m_search) {
-        m_search = std::make_unique<studio::TfFavesSearch>(this);
-        m_search->setIntroText(QStringLiteral(
-            "Locating folders containing zip files: This may take a few minutes..."));
-    }
-    if (searchRoots)
-        m_search->roots = searchRoots;
-    m_search->exec();
-    m_wizard.searched(m_search->found());
+    m_wizard.searched(search.run(this));
     m_count->setText(m_wizard.favoriteCountText());
 }
 

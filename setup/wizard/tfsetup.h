@@ -5,6 +5,7 @@
 // the hard-disk search window and asks the boxes.
 #pragma once
 
+#include "setup/common/setupsearch.h"
 #include "setup/wizard/setupwizard.h"
 
 #include <QDialog>
@@ -21,10 +22,6 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-namespace hb::studio {
-class TfFavesSearch;
-}
-
 namespace hb::setup {
 
 class TfSetup : public QDialog
@@ -40,8 +37,8 @@ public:
     // checks again, Cancel answers false (the wizard ends).
     bool checkStudio();
 
-    // Where the hard-disk search starts (the fixed drives unless a test gives its own).
-    std::function<std::vector<std::string>()> searchRoots;
+    // The hard-disk search (tests give its roots; the fixed drives otherwise).
+    SetupSearch search;
 
     // "Locate Favorite Zip Folders": the search window, modal; its found folders join the list.
     void locate();
@@ -69,7 +66,6 @@ private:
     QLabel *m_count;
     QRadioButton *m_manual, *m_automatic, *m_noEmpty, *m_autoUpdate, *m_web;
     QCheckBox *m_tree, *m_folder, *m_files, *m_advanced, *m_background;
-    std::unique_ptr<studio::TfFavesSearch> m_search;
 };
 
 } // namespace hb::setup

@@ -79,7 +79,7 @@ class WizardTest : public QObject
     std::unique_ptr<TfSetup> makeWizard(WizardStart start)
     {
         auto w = std::make_unique<TfSetup>(m_folder, start);
-        w->searchRoots = [this] {
+        w->search.roots = [this] {
             return std::vector<std::string>{QFile::encodeName(m_roots).toStdString()};
         };
         return w;
