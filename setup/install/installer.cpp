@@ -370,6 +370,18 @@ void removeTempFolder(QStringList *failures)
                          QStringLiteral("\" could not be removed completely"));
 }
 
+// True when every folder between base and base / rel is a real folder, not a link.
+bool realFoldersOnTheWay(const fs::path &base, const fs::path &rel)
+{
+    fs::path folder = base;
+    for (const fs::path &part : rel.parent_path()) {
+        folder /= part;
+        if (!isFolder(folder))
+            return false;
+    }
+    return true;
+}
+
 // Removes the folder when it is empty (a folder still holding something stays, silently).
 void removeIfEmpty(const fs::path &folder)
 {
@@ -414,9 +426,10 @@ RemovalOutcome removeInstallation()
         QStringList ours = record.files + systemWrittenFiles();
         for (const QString &file : ours) {
             const fs::path path = (copyPath / toPath(file)).lexically_normal();
-            // Never a file outside the copy, whatever the record says.
+            // Never a file outside the copy, whatever the record says, and never through a link
+            // that took the place of one of its folders.
             const fs::path rel = path.lexically_relative(copyPath);
-            if (rel.empty() || *rel.begin() == "..")
+            if (rel.empty() || *rel.begin() == ".." || !realFoldersOnTheWay(copyPath, rel))
                 continue;
             unlinkOrNote(path, &outcome.failures);
             for (fs::path parent = rel.parent_path(); !parent.empty();

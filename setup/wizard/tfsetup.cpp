@@ -266,7 +266,10 @@ TfSetup::TfSetup(QString folder, WizardStart start, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
-    setFixedSize(600, 400);
+    // Each page's controls at its top.
+    for (int i = 0; i < m_pages->count(); ++i)
+        static_cast<QVBoxLayout *>(m_pages->widget(i)->layout())->addStretch(1);
+    setFixedSize(780, 420);
     showStep();
 }
 

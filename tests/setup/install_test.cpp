@@ -133,11 +133,16 @@ TEST(Install, InstallRemoveAndInstallAgainLeaveTheHomeAsItWas)
     EXPECT_TRUE(readFile(entry).contains(
         QByteArray("Exec=\"" + QFile::encodeName(copy) + "hbstudio\" %F")));
     EXPECT_TRUE(readFile(entry).contains("\nIcon=orvanta-hbstudio\n"));
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), {entry});
-    ASSERT_TRUE(validate.waitForFinished(60000));
-    EXPECT_EQ(validate.exitCode(), 0);
-    EXPECT_EQ(validate.readAll(), QByteArray());
+    // The user's entry and the package's menu entry: desktop-file-validate says nothing.
+    for (const QString &file :
+         {entry, QStringLiteral(HB_SOURCE_DIR "/scripts/package/orvanta-hbstudio.desktop")}) {
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {file});
+        ASSERT_TRUE(validate.waitForFinished(60000));
+        EXPECT_EQ(validate.exitCode(), 0);
+        EXPECT_EQ(validate.readAll(), QByteArray()) << file.toStdString();
+    }
     const QByteArray mimeapps = readFile(configHome(s) + QStringLiteral("mimeapps.list"));
     EXPECT_TRUE(mimeapps.contains("application/zip=orvanta-hbstudio.desktop;"))
         << mimeapps.constData();
