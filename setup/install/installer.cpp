@@ -266,6 +266,17 @@ bool Installer::copyOrRefresh(InstallOutcome *outcome)
     if (ok)
         ok = writeRecord(fromPath(temp) + QLatin1Char('/'), record, &outcome->error);
     if (ok) {
+        // The files reach the disk before the rename makes them the copy (one sync of the file
+        // system rather than one per file).
+        const int folder = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::syncfs(folder) != 0) {
+            outcome->error = failure(errno, QStringLiteral("Cannot write"), temp);
+            ok = false;
+        }
+        if (folder >= 0)
+            ::close(folder);
+    }
+    if (ok) {
         // A new copy is renamed into place; a refresh exchanges the two trees in one step, so
         // the copy is the old or the new one at every moment.
         const unsigned flags = exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
