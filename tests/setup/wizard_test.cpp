@@ -326,6 +326,32 @@ private Q_SLOTS:
         QFile::remove(platform::userConfigFolder() + u"Orvanta"_qs);
     }
 
+    void enginesPageStartsTheEditorsWithoutWaiting()
+    {
+        // Stand-in editors that log their arguments and stay open until the test ends.
+        const QString log = m_dir->path() + u"/editors.log"_qs;
+        const QString engines = m_folder + u"ExecutableEngine/"_qs;
+        for (const char *editor : {"hbpackcfg", "hbunpackcfg"}) {
+            const QString path = engines + QLatin1String(editor);
+            QVERIFY(test::writeBytes(path, "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(log) +
+                                               "'\n"
+                                               "while [ -e '" +
+                                               QFile::encodeName(m_folder) +
+                                               "treetext.txt' ]; do sleep 0.1; done\n"));
+            QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        auto w = makeWizard(WizardStart::Plain);
+        w->show();
+        test::clickButton(*w, u"ZipPrefs"_qs);
+        test::clickButton(*w, u"UnzipPrefs"_qs);
+        // Both run at once: the first, still open, did not hold the second back.
+        QTRY_COMPARE_WITH_TIMEOUT(test::readBytes(log).count('\n'), 2, 30000);
+        const QByteArray lines = test::readBytes(log);
+        QVERIFY(lines.contains(QByteArray(QFile::encodeName(engines) + "hbpacker.hbs\n")));
+        QVERIFY(lines.contains(QByteArray(QFile::encodeName(engines) + "hbunpacker.hbs\n")));
+        QFile::remove(m_folder + u"treetext.txt"_qs); // lets the stand-ins end
+    }
+
     void relaunchStartsTheStudio()
     {
         const QString marker = m_dir->path() + u"/started"_qs;
