@@ -311,6 +311,35 @@ TEST(Install, RemovalWhileTheStudioRunsChangesNothing)
     EXPECT_EQ(diff(installed, homeTree(s)), QString());
 }
 
+TEST(Install, ARemovalThatCannotRemoveAFileSaysSoAndExitsWithOne)
+{
+    test::Sandbox s;
+    ASSERT_TRUE(s.isValid());
+    ASSERT_EQ(hbinstall(s, {QStringLiteral("--quiet")}).exitCode, 0);
+    const QString engines = copyFolder(s) + QStringLiteral("ExecutableEngine");
+    ::chmod(QFile::encodeName(engines).constData(), 0555);
+    const QStringList asUser = test::runAsUnprivileged(s);
+    const QString log = s.root() + QStringLiteral("boxes.log");
+    const QString program = copyFolder(s) + QStringLiteral("hbinstall");
+    const test::ProgramRun removal =
+        asUser.isEmpty()
+            ? test::runProgram(s, program, {QStringLiteral("--remove")},
+                               {QStringLiteral("HB_MESSAGEBOX_LOG=") + log})
+            : test::runProgram(s, asUser.first(),
+                               asUser.mid(1) + QStringList{program, QStringLiteral("--remove")},
+                               {QStringLiteral("HB_MESSAGEBOX_LOG=") + log});
+    EXPECT_EQ(removal.exitCode, 1) << removal.err.constData();
+    const auto boxes = test::readMessageBoxLog(log);
+    ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes[0].value(QStringLiteral("text")).toString();
+    EXPECT_EQ(boxes[0].value(QStringLiteral("icon")).toString(), QStringLiteral("error"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Harbel 98 could not be removed completely.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(engines + QStringLiteral("/hbpacker\": Permission denied")))
+        << text.toStdString();
+    EXPECT_TRUE(QFile::exists(engines + QStringLiteral("/hbpacker")));
+}
+
 struct FailureCase
 {
     const char *name;

@@ -312,6 +312,34 @@ private Q_SLOTS:
         QCOMPARE(test::readBytes(m_folder + u"savestep.txt"_qs), test::crlfLines(kSaveStep));
     }
 
+    void aRegistryValueThatCannotBeWrittenStopsTheFinish()
+    {
+        // A folder whose name holds a line break: no registry value may hold one, so the row
+        // naming the folder fails after the probe passed.
+        const QString folder = m_dir->path() + u"/Harbel\n98/"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name :
+             {u"treetext.txt"_qs, u"savestep.txt"_qs, u"New Harbel File.zip"_qs})
+            QVERIFY(QFile::copy(m_folder + name, folder + name));
+        const QString marker = m_dir->path() + u"/started"_qs;
+        QVERIFY(test::writeBytes(folder + u"hbstudio"_qs,
+                                 "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n"));
+        QFile(folder + u"hbstudio"_qs)
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        TfSetup w(folder, WizardStart::Relaunch);
+        w.search.roots = [this] {
+            return std::vector<std::string>{QFile::encodeName(m_roots).toStdString()};
+        };
+        const auto boxes = finish(w);
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].icon, platform::MsgIcon::Error);
+        QVERIFY2(boxes[0].text.contains(u"registration stopped at entry 3"_qs),
+                 qPrintable(boxes[0].text));
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.finished());
+        QVERIFY(!QFile::exists(marker)); // the Studio is not started again
+    }
+
     void unwritableRegistrySkipsTheRegistrationSilently()
     {
         // A file where the registry's folder would be: the probe cannot open the product key.
