@@ -169,7 +169,7 @@ TfSetup::TfSetup(QString folder, WizardStart start, QWidget *parent)
     prefsRow->addWidget(unzipPrefs);
     prefsRow->addStretch();
     static_cast<QVBoxLayout *>(page->layout())->addLayout(prefsRow);
-    // The editors start without waiting; the Part does not check the start.
+    // The editors start without waiting, and their start is not checked.
     auto startEditor = [this](const QString &program, const QString &settings) {
         const QString engines = m_wizard.folder() + common::engineFolderName() + QLatin1Char('/');
         platform::startDetached(engines + program, {engines + settings});
