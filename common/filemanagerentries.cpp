@@ -73,15 +73,6 @@ QString settingsModuleFolder()
     return platform::userDataFolder() + QStringLiteral("plasma/systemsettings/externalmodules/");
 }
 
-// A value of type string in a desktop entry: "\" is written "\\" (the folder holds no control
-// characters once canCarry() agreed).
-QString stringValue(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return out;
-}
-
 // A desktop entry is UTF-8 text, one value a line.
 bool canCarry(const QString &folder)
 {
@@ -152,7 +143,7 @@ QByteArray serviceMenu(const ContextEntry &e, const QString &folder)
         QString(),
         QStringLiteral("[Desktop Action ") + QLatin1String(e.action) + QLatin1Char(']'),
         QStringLiteral("Name=") + QLatin1String(e.menuText),
-        QStringLiteral("Icon=") + stringValue(folder + QStringLiteral("hbstudio.ico")),
+        QStringLiteral("Icon=") + studioIconName(),
         QStringLiteral("Exec=") +
             hostExec(folder, QStringLiteral("invoke ") + *e.clsid + QStringLiteral(" -- %F")),
     };
@@ -176,7 +167,7 @@ QByteArray application(const QString &name, const QString &comment, const QStrin
         QStringLiteral("Name=") + name,
         QStringLiteral("Comment=") + comment,
         QStringLiteral("Exec=") + exec,
-        QStringLiteral("Icon=") + stringValue(folder + QStringLiteral("hbstudio.ico")),
+        QStringLiteral("Icon=") + studioIconName(),
         QStringLiteral("Terminal=false"),
         QStringLiteral("Categories=") + categories,
     });
@@ -193,7 +184,7 @@ QByteArray settingsModule(const Applet &a, const QString &folder)
         QStringLiteral("Comment=") + QLatin1String(a.comment),
         QStringLiteral("Exec=") +
             hostExec(folder, QStringLiteral("panel ") + QLatin1String(a.appletData)),
-        QStringLiteral("Icon=") + stringValue(folder + QStringLiteral("hbstudio.ico")),
+        QStringLiteral("Icon=") + studioIconName(),
     });
 }
 

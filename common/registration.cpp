@@ -159,7 +159,7 @@ bool setDefaultZipApplication(const QString &entryName)
     QStringList lines;
     platform::readTextLines(path, &lines); // a missing file starts empty
     const QString section = QStringLiteral("[Default Applications]");
-    const QStringList types{QStringLiteral("application/zip"), QStringLiteral("application/x-zip-compressed")};
+    const QStringList types = zipMimeTypes();
     QStringList out;
     bool inSection = false, sectionSeen = false;
     auto addDefaults = [&] {
@@ -209,7 +209,7 @@ bool writeDesktopEntry(const RegistrationPaths &paths)
         QStringLiteral("GenericName=Zip Archive Manager"),
         QStringLiteral("Comment=Open, create and repair zip files"),
         QStringLiteral("Exec=") + desktopExecLine(paths.programFolder + QStringLiteral("hbstudio")),
-        QStringLiteral("Icon=") + paths.programFolder + QStringLiteral("hbstudio.ico"),
+        QStringLiteral("Icon=") + studioIconName(),
         QStringLiteral("Terminal=false"),
         QStringLiteral("MimeType=application/zip;application/x-zip-compressed;"),
         QStringLiteral("Categories=Utility;Archiving;Compression;Qt;"),
@@ -220,7 +220,42 @@ bool writeDesktopEntry(const RegistrationPaths &paths)
     return setDefaultZipApplication(studioDesktopEntryName());
 }
 
+// The keys of the rows, without those beneath another key of the list.
+QStringList keyRoots(const std::vector<Row> &rows)
+{
+    QStringList roots;
+    auto below = [](const QString &key, const QString &ancestor) {
+        return key.startsWith(ancestor + QLatin1Char('\\'), Qt::CaseInsensitive);
+    };
+    for (const Row &row : rows) {
+        bool covered = false;
+        for (const QString &root : roots)
+            covered = covered || root.compare(row.key, Qt::CaseInsensitive) == 0 || below(row.key, root);
+        if (covered)
+            continue;
+        roots.removeIf([&](const QString &root) { return below(root, row.key); });
+        roots.append(row.key);
+    }
+    return roots;
+}
+
 } // namespace
+
+RegistrationKeys registrationKeyRoots()
+{
+    const RegistrationPaths any{QStringLiteral("/"), QStringLiteral("/")};
+    return RegistrationKeys{keyRoots(classesRootRows(any)), keyRoots(localMachineRows(any))};
+}
+
+QString studioIconName()
+{
+    return QStringLiteral("orvanta-hbstudio");
+}
+
+QStringList zipMimeTypes()
+{
+    return {QStringLiteral("application/zip"), QStringLiteral("application/x-zip-compressed")};
+}
 
 QString studioDesktopEntryName()
 {

@@ -40,6 +40,15 @@ struct RegistrationResult
 
 RegistrationResult registerShell(const RegistrationPaths &paths);
 
+// The keys the registration's rows write under, reduced to those not beneath another (".zip",
+// "Harbel File", each extension class ...): what a removal of the registration deletes.
+struct RegistrationKeys
+{
+    QStringList classesRoot;
+    QStringList localMachine;
+};
+RegistrationKeys registrationKeyRoots();
+
 // The desktop entry's file name, in $XDG_DATA_HOME/applications/.
 QString studioDesktopEntryName();
 
@@ -49,5 +58,12 @@ QString desktopExecLine(const QString &program);
 
 // One argument of a desktop entry's Exec line, quoted by the desktop entry rules.
 QString desktopExecArgument(const QString &argument);
+
+// The icon theme name every desktop entry of the system names (the Studio's icon, installed in
+// the "hicolor" theme at several sizes).
+QString studioIconName();
+
+// The MIME types whose default application the registration sets in mimeapps.list.
+QStringList zipMimeTypes();
 
 } // namespace hb::common

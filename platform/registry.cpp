@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -77,7 +78,8 @@ QString escape(const QString &s)
     return out;
 }
 
-// Reads a quoted, escaped string starting at line[*pos] == '"'; leaves *pos after the closing quote.
+// Reads a quoted, escaped string starting at line[*pos] == '"'; leaves *pos after the closing
+// quote.
 bool parseQuoted(const QString &line, qsizetype *pos, QString *out)
 {
     if (*pos >= line.size() || line.at(*pos) != QLatin1Char('"'))
@@ -158,8 +160,9 @@ QStringList serializeHive(const HiveData &hive, const QString &hiveLabel)
                      (k.path.isEmpty() ? QString() : QLatin1Char('\\') + k.path) +
                      QLatin1Char(']'));
         for (const Value &v : k.values) {
-            const QString name =
-                v.name.isEmpty() ? QStringLiteral("@") : QLatin1Char('"') + escape(v.name) + QLatin1Char('"');
+            const QString name = v.name.isEmpty()
+                                     ? QStringLiteral("@")
+                                     : QLatin1Char('"') + escape(v.name) + QLatin1Char('"');
             lines.append(name + QStringLiteral("=\"") + escape(v.data) + QLatin1Char('"'));
         }
         lines.append(QString());
@@ -237,6 +240,13 @@ private:
     int m_fd = -1;
 };
 
+// The store's error for a hive that could not be written.
+int writeErrorCode(int sysErrno)
+{
+    return sysErrno == EACCES || sysErrno == EPERM || sysErrno == EROFS ? RegAccessDenied
+                                                                        : RegWriteFault;
+}
+
 bool loadHive(Hive hive, HiveData *data, int *error)
 {
     const QString path = hiveFilePath(hive);
@@ -271,14 +281,18 @@ bool hiveWritable(Hive hive)
     if (::access(folderName.constData(), W_OK | X_OK) != 0)
         return false;
     const QByteArray fileName = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(fileName.constData(), &st) == 0 && ::access(fileName.constData(), W_OK) != 0)
         return false;
     return true;
 }
 
-// Reads, changes and rewrites the hive under the exclusive lock.
-bool modifyHive(Hive hive, const std::function<bool(HiveData &)> &change, int *error)
+// Reads, changes and rewrites the hive under the exclusive lock. With dropWhenEmpty a hive left
+// without keys is not rewritten: its file goes, then its lock file, while the lock is still held.
+bool modifyHive(Hive hive, const std::function<bool(HiveData &)> &change, int *error,
+                bool dropWhenEmpty = false)
 {
     const QString path = hiveFilePath(hive);
     QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
@@ -293,13 +307,20 @@ bool modifyHive(Hive hive, const std::function<bool(HiveData &)> &change, int *e
         return false;
     if (!change(data))
         return false;
+    if (dropWhenEmpty && data.keys.empty()) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            if (error)
+                *error = writeErrorCode(errno);
+            return false;
+        }
+        ::unlink(QFile::encodeName(path + QStringLiteral(".lock")).constData());
+        return true;
+    }
     FileError fileError;
     if (!writeTextLines(path, serializeHive(data, hiveName(hive)), &fileError)) {
         qCWarning(lcPlatform) << "registry:" << fileError.text << systemErrorText(fileError.error);
         if (error)
-            *error = fileError.error == EACCES || fileError.error == EPERM || fileError.error == EROFS
-                         ? RegAccessDenied
-                         : RegWriteFault;
+            *error = writeErrorCode(fileError.error);
         return false;
     }
     return true;
@@ -587,6 +608,41 @@ bool editHive(Hive hive, const std::function<bool(HiveEditor &)> &edit, int *err
     if (!ok && invalid && error)
         *error = RegInvalidData;
     else if (ok)
+        setOk(error);
+    return ok;
+}
+
+bool deleteKeysPruned(Hive hive, const QStringList &keyPaths, int *error)
+{
+    if (!QFile::exists(hiveFilePath(hive))) {
+        setOk(error);
+        return true;
+    }
+    const bool ok = modifyHive(
+        hive,
+        [&](HiveData &data) {
+            Editor editor(data);
+            for (const QString &keyPath : keyPaths) {
+                QString key = normalizePath(keyPath);
+                editor.deleteKey(key);
+                // Parents left with neither values nor subkeys go too, up to the hive's root.
+                while (key.contains(QLatin1Char('\\'))) {
+                    key = key.left(key.lastIndexOf(QLatin1Char('\\')));
+                    const Key *parent = findKey(data, key);
+                    const bool hasChildren =
+                        std::any_of(data.keys.begin(), data.keys.end(),
+                                    [&](const Key &k) { return isBelow(k.path, key); });
+                    if (hasChildren || (parent && !parent->values.empty()))
+                        break;
+                    editor.deleteKey(key);
+                }
+            }
+            std::erase_if(data.keys,
+                          [](const Key &k) { return k.path.isEmpty() && k.values.empty(); });
+            return true;
+        },
+        error, true);
+    if (ok)
         setOk(error);
     return ok;
 }

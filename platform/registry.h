@@ -94,4 +94,9 @@ public:
 };
 bool editHive(Hive hive, const std::function<bool(HiveEditor &)> &edit, int *error = nullptr);
 
+// Removes the keys (each with everything beneath it) and then every parent key they leave without
+// values and without subkeys, in one rewrite under the hive's lock. A hive left without any key
+// goes as a whole: its file, then its lock file. A missing hive or key is no failure.
+bool deleteKeysPruned(Hive hive, const QStringList &keyPaths, int *error = nullptr);
+
 } // namespace hb::platform

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Draws the Studio's icon (hbstudio.ico: 16, 32 and 48 pixels) and its about-box chime
+"""Draws the Studio's icon (hbstudio.ico: 16, 32 and 48 pixels; the same drawing as PNG files
+for the desktop's icon theme, icons/orvanta-hbstudio-<n>.png) and its about-box chime
 (coolsnd.wav). Run once after changing the drawing; the outputs are committed."""
 import math
 import struct
 import wave
+import zlib
 
 AMBER = (0xF0, 0xB4, 0x2C, 255)
 AMBER_DARK = (0xB0, 0x7C, 0x10, 255)
@@ -62,6 +64,27 @@ def write_ico(path, sizes):
         f.write(out + b''.join(images))
 
 
+def write_png(path, n):
+    """One n x n RGBA image of the drawing."""
+    raw = b''
+    for y in range(n):
+        raw += b'\x00' + b''.join(bytes(pixel(n, x, y)) for x in range(n))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', n, n, 8, 6, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(raw, 9))
+    png += chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(png)
+
+
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
 def write_chime(path, rate=22050):
     """Two soft bell tones, 0.45 s, 16-bit mono."""
     frames = bytearray()
@@ -84,3 +107,5 @@ def write_chime(path, rate=22050):
 if __name__ == '__main__':
     write_ico('hbstudio.ico', [16, 32, 48])
     write_chime('coolsnd.wav')
+    for size in ICON_SIZES:
+        write_png('icons/orvanta-hbstudio-%d.png' % size, size)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
@@ -176,6 +177,15 @@ QStringList runAsUnprivileged(const Sandbox &sandbox)
         ::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534);
     return {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+}
+
+std::string caseName(const char *description)
+{
+    std::string name;
+    for (const char *c = description; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
 }
 
 QList<QVariantMap> readMessageBoxLog(const QString &path)

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
 
 namespace hb::test {
 
@@ -66,6 +67,9 @@ ProgramRun runProgram(const Sandbox &sandbox, const QString &program, const QStr
 // as that user are returned ("setpriv" and its options; the program follows them). Otherwise
 // nothing changes and the list is empty.
 QStringList runAsUnprivileged(const Sandbox &sandbox);
+
+// A table case's description as a test name: its letters and digits only.
+std::string caseName(const char *description);
 
 // Reads a message-box log written by a program (one JSON object a line).
 QList<QVariantMap> readMessageBoxLog(const QString &path);

@@ -26,6 +26,10 @@ TfFavesSearch::TfFavesSearch(QWidget *parent)
     setModal(true);
     roots = [] { return fixedDriveRoots(); };
 
+    m_intro = new QLabel(this);
+    m_intro->setObjectName(QStringLiteral("Intro"));
+    m_intro->setWordWrap(true);
+    m_intro->hide();
     m_animation = new FindComputerAnimation(this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lfStat"));
@@ -50,6 +54,7 @@ TfFavesSearch::TfFavesSearch(QWidget *parent)
     bottom->addWidget(m_progress, 1);
     bottom->addWidget(m_stop);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_intro);
     layout->addLayout(top);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_name);
@@ -62,6 +67,12 @@ TfFavesSearch::TfFavesSearch(QWidget *parent)
     connect(&m_initTimer, &QTimer::timeout, this, &TfFavesSearch::startWalk);
     connect(&m_timer, &QTimer::timeout, this, &TfFavesSearch::tick);
     connect(m_stop, &QPushButton::clicked, this, &TfFavesSearch::end);
+}
+
+void TfFavesSearch::setIntroText(const QString &text)
+{
+    m_intro->setText(text);
+    m_intro->setVisible(!text.isEmpty());
 }
 
 TfFavesSearch::~TfFavesSearch()

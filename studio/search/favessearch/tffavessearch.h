@@ -41,6 +41,10 @@ public:
     explicit TfFavesSearch(QWidget *parent = nullptr);
     ~TfFavesSearch() override;
 
+    // One more line of text at the top of the window (the setup programs' "Locating folders ...");
+    // an empty text hides it.
+    void setIntroText(const QString &text);
+
     // The folders found by the last walk.
     const QStringList &found() const { return m_found; }
 
@@ -68,6 +72,7 @@ private:
     void showCounts();
     void end();
 
+    QLabel *m_intro;
     QPushButton *m_stop;
     QLabel *m_status;           // lfStat
     QListWidget *m_list;        // sList
