@@ -26,6 +26,7 @@
 #include "studio/operations/files/fileoperations.h"
 #include "studio/operations/files/tcomments.h"
 #include "studio/operations/repair/repairwindows.h"
+#include "studio/operations/install/installcommand.h"
 #include "studio/operations/uu/uucommands.h"
 #include "studio/operations/view/rememberedpassword.h"
 #include "studio/operations/view/tpassdlg.h"
@@ -177,6 +178,11 @@ void Studio::addViewAndInstall()
     services.alwaysUpdate = [this] { return m_options.steps[StepSaver::AlwaysUpdateViewed]; };
     m_view = std::make_unique<ViewOperation>(services);
     main->onViewEntry = [this](const ViewRequest &request) { m_view->view(request); };
+    InstallServices install;
+    install.studioFolder = services.studioFolder;
+    install.engines = services.engines;
+    install.askPassword = services.askPassword;
+    main->router().add(std::make_unique<InstallCommand>(install));
 }
 
 void Studio::addZipFileOperations()

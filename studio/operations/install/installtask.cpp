@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "studio/operations/install/installtask.h"
+
+#include "common/enginerun.h"
+#include "common/settingsfile.h"
+#include "platform/associations.h"
+#include "platform/process.h"
+#include "studio/core/neighborhood.h"
+#include "studio/core/studiologging.h"
+#include "studio/operations/cleanup/foldersinuse.h"
+#include "studio/operations/enginetasks/operationsetup.h"
+#include "studio/operations/view/privatesettings.h"
+#include "studio/operations/view/viewrules.h"
+
+#include <QFile>
+
+#include <thread>
+
+namespace hb::studio {
+
+namespace installtext {
+QString notAZip()
+{
+    return QStringLiteral("Please select a zip file to install.");
+}
+QString notAZipCaption()
+{
+    return QStringLiteral("INSTALL Error");
+}
+QString noSetup()
+{
+    return QStringLiteral("This zip file does not support automatic installation. Please "
+                          "contact your file vendor for an updated file.");
+}
+QString noSetupCaption()
+{
+    return QStringLiteral("Orvanta Install");
+}
+QString engineMissing()
+{
+    return QStringLiteral("Orvanta Zip Install Module missing. Please re-install Harbel.");
+}
+QString engineMissingCaption()
+{
+    return QStringLiteral("ZIP-INSTALL Error");
+}
+QString cannotOpen(const QString &destination)
+{
+    return viewtext::unableToOpen() + QStringLiteral("\n\nThe extracted files are in \"") +
+           destination + QStringLiteral("\".");
+}
+} // namespace installtext
+
+QString Install::taskName(const QString &zipPath)
+{
+    return QStringLiteral("Installing: ") + zipPath;
+}
+
+Install::Install(InstallServices services, QString zipPath, QStringList items, SetupProgram program)
+    : Task(taskName(zipPath)), m_services(std::move(services)), m_zipPath(std::move(zipPath)),
+      m_items(std::move(items)), m_program(std::move(program))
+{
+}
+
+void Install::run()
+{
+    const QString destination = MakeTempFolder(QStringLiteral("Install"));
+    if (destination.isEmpty()) {
+        showBox(QStringLiteral("No temporary folder could be made in \"") + harbixFolder() +
+                    QStringLiteral("\" (the Studio's temporary folder)."),
+                installtext::engineMissingCaption(), platform::MsgIcon::Error);
+        return;
+    }
+    FoldersInUse *inUse = m_services.inUse ? m_services.inUse : &FoldersInUse::instance();
+    std::shared_ptr<void> using_ = inUse->use(destination);
+
+    QString password;
+    if (m_program.encrypted) {
+        if (!m_services.askPassword || !synchronize([&] { password = m_services.askPassword(); }))
+            return;
+        if (password.isEmpty())
+            return; // an empty password ends the task silently
+    }
+    PrivateSettings settings;
+    if (!settings.writeDecompression(common::DecompressionSettings::forViewOrInstall(password))) {
+        showBox(settings.errorText(), installtext::engineMissingCaption(),
+                platform::MsgIcon::Error);
+        return;
+    }
+    common::EngineRun run = engineRun(m_services.engines.unzipEngine, settings.path(),
+                                      m_services.studioFolder, installtext::noSetupCaption());
+    run.showBox = [this](const platform::MessageBoxRequest &request) { showBox(request); };
+    common::ExtractJob job;
+    job.layout = common::ExtractLayout::Install;
+    job.groups = {common::ExtractGroup{QFile::encodeName(m_zipPath), QFile::encodeName(destination),
+                                       m_items}};
+    const common::EngineOutcome outcome = common::runEngineJob(run, job);
+    settings.remove(); // the engine has ended: the password goes with the file
+    if (outcome.status == common::EngineOutcome::Status::NotStarted) {
+        showBox(installtext::engineMissing(), installtext::engineMissingCaption(),
+                platform::MsgIcon::Error);
+        return;
+    }
+    if (!outcome.started())
+        return; // the names left out have had their box; nothing ran
+    // The engine has shown its own failures; whatever it extracted is offered to the user.
+    openSetupProgram(destination, std::move(using_));
+}
+
+void Install::openSetupProgram(const QString &destination, std::shared_ptr<void> folderInUse)
+{
+    const QString file = destination + m_program.innerPath;
+    const QString folder = file.left(file.lastIndexOf(u'/') + 1);
+    QString program;
+    QStringList arguments;
+    const QString entry = QFile::exists(file)
+                              ? platform::associatedApplication(platform::mimeTypeOfFile(file))
+                              : QString();
+    platform::StartResult started;
+    if (!entry.isEmpty() && platform::desktopEntryCommand(entry, file, &program, &arguments))
+        started = platform::startProgram(program, arguments, destination);
+    if (!started.ok()) {
+        showBox(installtext::cannotOpen(folder), installtext::noSetupCaption(),
+                platform::MsgIcon::Error);
+        return;
+    }
+    qCInfo(lcStudio).noquote() << displayName() << "setup program handed to" << program;
+    // The task does not wait for the program; its folder stays in use while the program lives.
+    std::thread([pid = started.pid, folderInUse = std::move(folderInUse)] {
+        platform::waitForProgram(pid);
+    }).detach();
+}
+
+} // namespace hb::studio
