@@ -26,6 +26,7 @@
 #include "studio/operations/files/fileoperations.h"
 #include "studio/operations/files/tcomments.h"
 #include "studio/operations/repair/repairwindows.h"
+#include "studio/operations/cleanup/cleanupwindow.h"
 #include "studio/operations/install/installcommand.h"
 #include "studio/operations/uu/uucommands.h"
 #include "studio/operations/view/rememberedpassword.h"
@@ -183,6 +184,9 @@ void Studio::addViewAndInstall()
     install.engines = services.engines;
     install.askPassword = services.askPassword;
     main->router().add(std::make_unique<InstallCommand>(install));
+    auto cleanup = makeCleanupCommand(main);
+    m_cleanup = cleanup.get();
+    main->router().add(std::move(cleanup));
 }
 
 void Studio::addZipFileOperations()
@@ -295,8 +299,9 @@ void Studio::showMainWindow()
         model.RefreshNeighborhood();
     if (findStart)
         showFindWaitModal();
-    // "Erase temporary files everytime Harbel starts." starts the clean-up task, which comes with
-    // the install task.
+    // "Erase temporary files everytime Harbel starts."
+    if (m_options.steps[StepSaver::EraseTempAtStart] && m_cleanup)
+        m_cleanup->startCleanup();
     // Every argument that names an existing file (by its bytes: any name reaches it); one that is
     // not a regular file is refused by the reading with its reason.
     for (const QString &argument : std::as_const(m_arguments)) {

@@ -34,6 +34,7 @@ class TfSettings;
 class TPassDlg;
 class RememberedPassword;
 class ViewOperation;
+class CleanupCommand;
 
 class Studio : public QObject, public SettingsTarget
 {
@@ -146,7 +147,8 @@ private:
     // After the main window: they go before it (their tasks' status texts reach it).
     std::unique_ptr<RememberedPassword> m_password;
     std::unique_ptr<ViewOperation> m_view;
-    TPassDlg *m_passDlg = nullptr; // a child of the main window
+    TPassDlg *m_passDlg = nullptr;       // a child of the main window
+    CleanupCommand *m_cleanup = nullptr; // owned by the router
 
     bool m_firstShown = false;
     bool m_handOffWaiting = false; // a message came before the first showing

@@ -64,15 +64,16 @@ Install::Install(InstallServices services, QString zipPath, QStringList items, S
 
 void Install::run()
 {
-    const QString destination = MakeTempFolder(QStringLiteral("Install"));
+    // The folder stays in use while the task runs and while the program it launched lives.
+    std::shared_ptr<void> using_;
+    const QString destination = FoldersInUse::instance().makeAndUse(
+        [] { return MakeTempFolder(QStringLiteral("Install")); }, &using_);
     if (destination.isEmpty()) {
         showBox(QStringLiteral("No temporary folder could be made in \"") + harbixFolder() +
                     QStringLiteral("\" (the Studio's temporary folder)."),
                 installtext::engineMissingCaption(), platform::MsgIcon::Error);
         return;
     }
-    FoldersInUse *inUse = m_services.inUse ? m_services.inUse : &FoldersInUse::instance();
-    std::shared_ptr<void> using_ = inUse->use(destination);
 
     QString password;
     if (m_program.encrypted) {

@@ -14,8 +14,6 @@
 
 namespace hb::studio {
 
-class FoldersInUse;
-
 struct InstallServices
 {
     QString studioFolder; // ends with "/": list files
@@ -23,7 +21,6 @@ struct InstallServices
     // Shows the password dialog modally (user-interface thread); the remembered password after
     // it (empty: cancelled).
     std::function<QString()> askPassword;
-    FoldersInUse *inUse = nullptr; // none: FoldersInUse::instance()
 };
 
 class Install : public Task

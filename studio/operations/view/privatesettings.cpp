@@ -3,6 +3,7 @@
 
 #include "platform/folders.h"
 #include "studio/core/neighborhood.h"
+#include "studio/operations/cleanup/foldersinuse.h"
 
 #include <QFile>
 
@@ -21,7 +22,8 @@ bool PrivateSettings::prepare()
 {
     if (!m_path.isEmpty())
         return true;
-    m_folder = MakeTempFolder(QStringLiteral("Settings"));
+    m_folder = FoldersInUse::instance().makeAndUse(
+        [] { return MakeTempFolder(QStringLiteral("Settings")); }, &m_inUse);
     if (m_folder.isEmpty()) {
         m_error = QStringLiteral("No private settings folder could be made in \"") +
                   harbixFolder() + QStringLiteral("\".");
@@ -68,6 +70,7 @@ void PrivateSettings::remove()
         ::rmdir(QFile::encodeName(m_folder).constData());
     m_path.clear();
     m_folder.clear();
+    m_inUse.reset();
 }
 
 } // namespace hb::studio

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace hb::studio {
 
 class PrivateSettings
@@ -34,6 +36,7 @@ private:
     bool written(bool ok, const common::SettingsError &error);
 
     QString m_folder, m_path, m_error;
+    std::shared_ptr<void> m_inUse; // the folder is kept from the clean-up while it exists
 };
 
 } // namespace hb::studio

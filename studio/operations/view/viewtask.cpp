@@ -64,15 +64,15 @@ void View::run()
     m_zipDevice = zip.device;
     m_zipInode = zip.inode;
 
-    const QString folder = MakeTempFolder(QStringLiteral("View"));
+    // The folder stays in use while the task runs, so a clean-up leaves it alone.
+    std::shared_ptr<void> inUse;
+    const QString folder = FoldersInUse::instance().makeAndUse(
+        [] { return MakeTempFolder(QStringLiteral("View")); }, &inUse);
     if (folder.isEmpty()) {
         box(QStringLiteral("No temporary folder could be made in \"") + harbixFolder() +
             QStringLiteral("\" (the Studio's temporary folder)."));
         return;
     }
-    // The folder stays in use while the task runs, so a clean-up leaves it alone.
-    FoldersInUse *inUse = m_services.inUse ? m_services.inUse : &FoldersInUse::instance();
-    const std::shared_ptr<void> using_ = inUse->use(folder);
 
     switch (extract(folder, password)) {
     case Extraction::Ended:
@@ -195,7 +195,9 @@ QString View::writeBack(const QString &file, const QString &password)
 
     // Only the item goes back: a tree that holds nothing but the edited file under its inner
     // path, so an editor's backup and lock files beside it never enter the zip.
-    const QString stage = MakeTempFolder(QStringLiteral("Stage"));
+    std::shared_ptr<void> stageInUse;
+    const QString stage = FoldersInUse::instance().makeAndUse(
+        [] { return MakeTempFolder(QStringLiteral("Stage")); }, &stageInUse);
     if (stage.isEmpty())
         return QStringLiteral("no temporary folder could be made");
     const QString staged = stage + m_request.entryPath;

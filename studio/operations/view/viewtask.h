@@ -19,8 +19,6 @@
 
 namespace hb::studio {
 
-class FoldersInUse;
-
 // What the task needs of the Studio; the functions run on the user-interface thread.
 struct ViewServices
 {
@@ -31,7 +29,6 @@ struct ViewServices
     std::function<void(const QString &)> showStatus;
     // "Always update (don't ask) viewed items in zip files."
     std::function<bool()> alwaysUpdate;
-    FoldersInUse *inUse = nullptr;
     // Where kept copies of edits that could not be written back go (ending with "/"); empty: the
     // user's data folder + "Harbel/Kept edits/".
     QString keptFolder;

@@ -29,8 +29,9 @@ public:
 
     // The fake editor: copies the file to "name~" (a backup beside it, as editors make) and saves
     // the file with one more line by renaming a new file over it. With HB_TEST_BARRIER it first
-    // waits (at most ten seconds) until that many editors have started; with HB_TEST_LOCK it makes
-    // that file read-only before saving.
+    // waits (at most ten seconds) until that many editors have started; with HB_TEST_WAIT_GONE it
+    // waits (at most twenty) until that file is gone; with HB_TEST_LOCK it makes that file
+    // read-only before saving.
     QString addFakeEditor(const QString &type = QStringLiteral("text/plain"))
     {
         const QString script = sandbox.root() + QStringLiteral("editor.sh");
@@ -40,6 +41,10 @@ public:
             "  touch \"$HB_TEST_BARRIER/$$\"; n=0\n"
             "  while [ \"$(ls \"$HB_TEST_BARRIER\" | wc -l)\" -lt \"$HB_TEST_EDITORS\" ] && "
             "[ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
+            "fi\n"
+            "if [ -n \"$HB_TEST_WAIT_GONE\" ]; then\n"
+            "  n=0; while [ -e \"$HB_TEST_WAIT_GONE\" ] && [ $n -lt 400 ]; do sleep 0.05; "
+            "n=$((n+1)); done\n"
             "fi\n"
             "[ -n \"$HB_TEST_LOCK\" ] && chmod 0444 \"$HB_TEST_LOCK\"\n"
             "cp \"$1\" \"$1~\"\n"
