@@ -3,18 +3,15 @@
 
 #include "common/enginerun.h"
 #include "common/settingsfile.h"
-#include "platform/associations.h"
-#include "platform/process.h"
 #include "studio/core/neighborhood.h"
 #include "studio/core/studiologging.h"
 #include "studio/operations/cleanup/foldersinuse.h"
+#include "studio/operations/cleanup/openwhileinuse.h"
 #include "studio/operations/enginetasks/operationsetup.h"
 #include "studio/operations/view/privatesettings.h"
 #include "studio/operations/view/viewrules.h"
 
 #include <QFile>
-
-#include <thread>
 
 namespace hb::studio {
 
@@ -111,25 +108,13 @@ void Install::run()
 void Install::openSetupProgram(const QString &destination, std::shared_ptr<void> folderInUse)
 {
     const QString file = destination + m_program.innerPath;
-    const QString folder = file.left(file.lastIndexOf(u'/') + 1);
     QString program;
-    QStringList arguments;
-    const QString entry = QFile::exists(file)
-                              ? platform::associatedApplication(platform::mimeTypeOfFile(file))
-                              : QString();
-    platform::StartResult started;
-    if (!entry.isEmpty() && platform::desktopEntryCommand(entry, file, &program, &arguments))
-        started = platform::startProgram(program, arguments, destination);
-    if (!started.ok()) {
-        showBox(installtext::cannotOpen(folder), installtext::noSetupCaption(),
-                platform::MsgIcon::Error);
+    if (!openWhileInUse(file, destination, std::move(folderInUse), &program)) {
+        showBox(installtext::cannotOpen(file.left(file.lastIndexOf(u'/') + 1)),
+                installtext::noSetupCaption(), platform::MsgIcon::Error);
         return;
     }
     qCInfo(lcStudio).noquote() << displayName() << "setup program handed to" << program;
-    // The task does not wait for the program; its folder stays in use while the program lives.
-    std::thread([pid = started.pid, folderInUse = std::move(folderInUse)] {
-        platform::waitForProgram(pid);
-    }).detach();
 }
 
 } // namespace hb::studio

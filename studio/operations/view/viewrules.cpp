@@ -38,6 +38,16 @@ QString itemExtension(const QString &innerPath)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+bool staysInside(const QString &innerPath)
+{
+    if (innerPath.isEmpty())
+        return false;
+    for (const QString &part : innerPath.split(u'/'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    return true;
+}
+
 Viewer chooseViewer(const QString &extractedFile, const QString &studioFolder)
 {
     Viewer v;

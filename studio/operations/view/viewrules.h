@@ -19,6 +19,10 @@ QString itemExtension(const QString &innerPath);
 // The item's name: the inner path after its last "/".
 QString itemName(const QString &innerPath);
 
+// True when the inner path names a file below a folder and nothing else: not empty, no leading
+// "/", no empty, "." or ".." part, not ending in "/". Only such a path is joined to a folder.
+bool staysInside(const QString &innerPath);
+
 // What the item is opened with when its extension is not only shown.
 struct Viewer
 {

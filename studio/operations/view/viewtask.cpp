@@ -7,9 +7,9 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "studio/core/neighborhood.h"
-#include "studio/core/shellopen.h"
 #include "studio/core/studiologging.h"
 #include "studio/operations/cleanup/foldersinuse.h"
+#include "studio/operations/cleanup/openwhileinuse.h"
 #include "studio/operations/enginetasks/operationsetup.h"
 #include "studio/operations/view/privatesettings.h"
 #include "studio/operations/view/viewrules.h"
@@ -51,6 +51,12 @@ void View::box(const QString &text, platform::MsgIcon icon)
 
 void View::run()
 {
+    // The item's path is joined to folders of ours: one that would lead elsewhere is refused.
+    if (!staysInside(m_request.entryPath)) {
+        box(QStringLiteral("The item \"") + m_request.entryPath +
+            QStringLiteral("\" cannot be viewed: its name leads outside its folder."));
+        return;
+    }
     QString password;
     if (m_request.encrypted) {
         if (!m_services.askPassword || !synchronize([&] { password = m_services.askPassword(); }))
@@ -85,7 +91,7 @@ void View::run()
     }
     const QString file = folder + m_request.entryPath;
     if (readViewExtensions(m_services.studioFolder).contains(itemExtension(m_request.entryPath)))
-        openShown(file, folder);
+        openShown(file, folder, std::move(inUse));
     else
         editAndWriteBack(file, folder, password);
 }
@@ -128,9 +134,10 @@ View::Extraction View::extract(const QString &folder, const QString &password)
     return Extraction::Done;
 }
 
-void View::openShown(const QString &file, const QString &folder)
+void View::openShown(const QString &file, const QString &folder, std::shared_ptr<void> inUse)
 {
-    if (shellOpen(file, folder) <= 32)
+    // Not waited for; the folder stays in use while the program that shows it lives.
+    if (!openWhileInUse(file, folder, std::move(inUse)))
         box(viewtext::unableToOpen());
     status(viewtext::complete(m_request.entryPath));
 }

@@ -16,6 +16,7 @@
 #include "studio/operations/operation.h"
 
 #include <functional>
+#include <memory>
 
 namespace hb::studio {
 
@@ -45,7 +46,7 @@ protected:
 private:
     enum class Extraction { Done, Failed, Ended };
     Extraction extract(const QString &folder, const QString &password);
-    void openShown(const QString &file, const QString &folder);
+    void openShown(const QString &file, const QString &folder, std::shared_ptr<void> inUse);
     void editAndWriteBack(const QString &file, const QString &folder, const QString &password);
     // Runs hbpacker on exactly the edited file; empty on success, else why it was not written.
     QString writeBack(const QString &file, const QString &password);
