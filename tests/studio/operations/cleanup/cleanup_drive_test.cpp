@@ -62,4 +62,28 @@ TEST(CleanupDrive, AViewersFolderSurvivesAndAPlantedLinkIsRemovedNotFollowed)
     EXPECT_TRUE(exists(harbix + QStringLiteral("View")));
 }
 
+TEST(CleanupDrive, TheOptionCleansUpWhenTheStudioStarts)
+{
+    ViewSandbox v;
+    const QString file = v.sandbox.installFolder() + QStringLiteral("savestep.txt");
+    QStringList lines;
+    platform::readTextLines(file, &lines);
+    ASSERT_GE(lines.size(), 2);
+    lines[1] = QStringLiteral("TRUE"); // "Erase temporary files everytime Harbel starts."
+    ASSERT_TRUE(platform::writeTextLines(file, lines));
+    const QString harbix =
+        v.sandbox.tempFolder() + QStringLiteral("/Harbix-") + QString::number(::getuid()) + u'/';
+    const QString residue = harbix + QStringLiteral("View/hbsOLD/old.txt");
+    QDir().mkpath(QFileInfo(residue).absolutePath());
+    ::chmod(QFile::encodeName(harbix).constData(), 0700);
+    ASSERT_TRUE(platform::writeFileAtomic(residue, "old"));
+    const test::ProgramRun run = test::runProgram(
+        v.sandbox, QStringLiteral(HB_STUDIODRIVE),
+        {QStringLiteral("--folder"), v.sandbox.installFolder(), QStringLiteral("wait-tasks")},
+        v.environment());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_FALSE(exists(harbix + QStringLiteral("View")));
+    EXPECT_TRUE(exists(harbix));
+}
+
 } // namespace
