@@ -26,7 +26,12 @@
 #include "studio/operations/files/fileoperations.h"
 #include "studio/operations/files/tcomments.h"
 #include "studio/operations/repair/repairwindows.h"
+#include "studio/operations/cleanup/cleanupwindow.h"
+#include "studio/operations/install/installcommand.h"
 #include "studio/operations/uu/uucommands.h"
+#include "studio/operations/view/rememberedpassword.h"
+#include "studio/operations/view/tpassdlg.h"
+#include "studio/operations/view/viewoperation.h"
 #include "studio/search/favoritesscan.h"
 #include "studio/search/searchcommands.h"
 #include "studio/search/settings/tfsettings.h"
@@ -81,7 +86,8 @@ void Studio::create(const std::function<void()> &step)
     done();
     createMainWindow();
     done();
-    // The password dialog comes with the view task.
+    // The password dialog of the view and install tasks.
+    m_passDlg = new TPassDlg(*m_password, m_main.get());
     createSettingsWindow();
     done();
     // The task list window is made at start-up and afterwards only shown and hidden.
@@ -129,6 +135,7 @@ void Studio::createMainWindow()
     addZipFileOperations();
     m_main->router().add(std::make_unique<SearchCommands>());
     m_main->router().add(std::make_unique<UuCommands>());
+    addViewAndInstall();
     m_main->updateCommandStates();
     connectCommands();
 }
@@ -158,6 +165,28 @@ void Studio::addEngineOperations()
     m_main->router().add(std::move(compress));
     m_main->router().add(std::make_unique<ExpandCommands>(setup));
     m_main->router().add(std::make_unique<TestCommands>(setup));
+}
+
+void Studio::addViewAndInstall()
+{
+    TMain *main = m_main.get();
+    m_password = std::make_unique<RememberedPassword>();
+    ViewServices services;
+    services.studioFolder = m_folder;
+    services.engines = withOwnEngines(engineValues(), m_engineInstallation);
+    services.askPassword = [this] { return m_passDlg ? m_passDlg->ask() : QString(); };
+    services.showStatus = [main](const QString &text) { main->showStatus(text); };
+    services.alwaysUpdate = [this] { return m_options.steps[StepSaver::AlwaysUpdateViewed]; };
+    m_view = std::make_unique<ViewOperation>(services);
+    main->onViewEntry = [this](const ViewRequest &request) { m_view->view(request); };
+    InstallServices install;
+    install.studioFolder = services.studioFolder;
+    install.engines = services.engines;
+    install.askPassword = services.askPassword;
+    main->router().add(std::make_unique<InstallCommand>(install));
+    auto cleanup = makeCleanupCommand(main);
+    m_cleanup = cleanup.get();
+    main->router().add(std::move(cleanup));
 }
 
 void Studio::addZipFileOperations()
@@ -270,8 +299,9 @@ void Studio::showMainWindow()
         model.RefreshNeighborhood();
     if (findStart)
         showFindWaitModal();
-    // "Erase temporary files everytime Harbel starts." starts the clean-up task, which comes with
-    // the install task.
+    // "Erase temporary files everytime Harbel starts."
+    if (m_options.steps[StepSaver::EraseTempAtStart] && m_cleanup)
+        m_cleanup->startCleanup();
     // Every argument that names an existing file (by its bytes: any name reaches it); one that is
     // not a regular file is refused by the reading with its reason.
     for (const QString &argument : std::as_const(m_arguments)) {

@@ -31,6 +31,10 @@ class TMain;
 class TTasks;
 class TfAbout;
 class TfSettings;
+class TPassDlg;
+class RememberedPassword;
+class ViewOperation;
+class CleanupCommand;
 
 class Studio : public QObject, public SettingsTarget
 {
@@ -77,6 +81,7 @@ public:
     TfAbout *aboutBox() const { return m_about.get(); }
     FileOperations *fileOperations() const { return m_fileOperations.get(); }
     RepairWindows *repairWindows() const { return m_repair.get(); }
+    TPassDlg *passwordDialog() const { return m_passDlg; }
     StudioOptions &options() { return m_options; }
     const common::RegistrationResult &registration() const { return m_registration; }
 
@@ -115,6 +120,8 @@ private:
     void createSettingsWindow();
     void connectCommands();
     void addEngineOperations();
+    // Viewing items, installing from a zip and the clean-up of the temporary folder.
+    void addViewAndInstall();
     void serveHandOff();
     void runOpenQueue();
     void showFindWaitModal();
@@ -137,6 +144,11 @@ private:
     std::unique_ptr<TTasks> m_tasks;
     std::unique_ptr<TFindWait> m_findWait;
     std::unique_ptr<TfAbout> m_about;
+    // After the main window: they go before it (their tasks' status texts reach it).
+    std::unique_ptr<RememberedPassword> m_password;
+    std::unique_ptr<ViewOperation> m_view;
+    TPassDlg *m_passDlg = nullptr;       // a child of the main window
+    CleanupCommand *m_cleanup = nullptr; // owned by the router
 
     bool m_firstShown = false;
     bool m_handOffWaiting = false; // a message came before the first showing

@@ -18,7 +18,8 @@ constexpr int kShellOpenStarted = 42;
 // application of its type, in workingFolder. Does not wait.
 int shellOpen(const QString &target, const QString &workingFolder = {});
 
-// The desktop entry file (full path) of the default application for mimeType, or empty.
+// The desktop entry file (full path) of mimeType's application (platform/associations.h), or
+// empty.
 QString defaultApplicationFor(const QString &mimeType);
 
 // The program and arguments of a desktop entry's Exec line for target: the line is split by the

@@ -163,6 +163,7 @@ ZipDirectory readZipDirectory(const QString &path, const QStringList &libraryFol
         info.date[17] = 0;
         info.attributes = quint8(raw[298]);
         info.encrypted = (quint8(raw[299]) & HB_MEMBER_ENCRYPTED) != 0;
+        info.aes = info.encrypted && (quint8(raw[10]) | quint8(raw[11]) << 8) == 99;
         dir.TotalPacked += qint64(info.packed);
         dir.TotalSize += qint64(info.size);
         folder->appendEntry(QStringView(name).mid(slash + 1), info);

@@ -102,6 +102,7 @@ struct EntryInfo
     quint32 crc = 0;
     quint8 attributes = 0;
     bool encrypted = false;
+    bool aes = false; // encrypted with AES (method 99)
     char date[18] = {}; // "MM/DD/YY HH:MM:SS" as the library gives it
 };
 

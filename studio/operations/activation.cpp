@@ -37,6 +37,7 @@ void Activating::activate(const Activation &activation, StudioContext &context)
     request.zipPath = zip->Path;
     request.entryPath = folder->entryPath(row.entry);
     request.encrypted = folder->Infos[size_t(row.entry)].encrypted;
+    request.aes = folder->Infos[size_t(row.entry)].aes;
     context.showStatus(QStringLiteral("Accessing file \"") + request.entryPath +
                        QStringLiteral("\"."));
     context.viewEntry(request);

@@ -38,6 +38,7 @@ struct ViewRequest
     QString zipPath;
     QString entryPath; // folder path ("" at the top level) followed by the name
     bool encrypted = false;
+    bool aes = false; // encrypted with AES (written back with the traditional encryption)
 };
 
 // What a drop on the list hands to the compress wizard.

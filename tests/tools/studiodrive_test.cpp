@@ -95,7 +95,8 @@ TEST_F(StudioDrive, OpenChooseAndPrint)
     EXPECT_TRUE(out.contains(QStringLiteral("aUpdateFavorites 1 0")));
     EXPECT_TRUE(out.contains(QStringLiteral("aReport 1 1")));
     EXPECT_TRUE(out.contains(QStringLiteral("aCreateNewFile 1 0")));
-    EXPECT_TRUE(out.contains(QStringLiteral("aInstallApplication 0 0"))) << "no operation yet";
+    EXPECT_TRUE(out.contains(QStringLiteral("aInstallApplication 1 0")));
+    EXPECT_TRUE(out.contains(QStringLiteral("pOpenAllLinked 0 0"))) << "no link to open";
 }
 
 TEST_F(StudioDrive, TheStudiosOwnArgumentsComeAfterArgs)
@@ -137,8 +138,8 @@ TEST_F(StudioDrive, AStepThatCannotBeCarriedOutEndsTheRunNamingIt)
     } cases[] = {
         {{QStringLiteral("select ") + m_sandbox.root() + QStringLiteral("missing.zip")},
          "step 1 'select "},
-        {{QStringLiteral("open ") + m_docs, QStringLiteral("command aInstallApplication")},
-         "step 2 'command aInstallApplication': the action is greyed"},
+        {{QStringLiteral("open ") + m_docs, QStringLiteral("command pOpenAllLinked")},
+         "step 2 'command pOpenAllLinked': the action is greyed"},
         {{QStringLiteral("command aNoSuchAction")}, "no action aNoSuchAction"},
         {{QStringLiteral("print everything")}, "expected tree, list, actions, tasks or windows"},
         {{QStringLiteral("fly away")}, "step 1 'fly away': unknown step"},

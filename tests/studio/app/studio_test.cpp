@@ -157,7 +157,7 @@ const std::vector<Row> &dispatchTable()
         {C::InstallApplication,
          u"Install Application in Selected Zip",
          u"Install Zip",
-         nullptr,
+         u"Install application in chosen zip file",
          {"Unzip", "tExpand", "tSimple"}},
         {C::TestSelected,
          u"Test Selected Files",
