@@ -222,9 +222,9 @@ TEST_F(Entries, ScriptsRunAsGnomeFilesRunsThemReachTheProgramsWithEveryPathWhole
         run.start(script, names);
         ASSERT_TRUE(run.waitForFinished(60000));
         EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
-        const QList<Arguments> records = waitForRecords(
-            install.program(QLatin1String(e.program)), recordsOf(QLatin1String(e.program)) ? 1 : 1);
-        ASSERT_FALSE(records.isEmpty());
+        const QList<Arguments> records =
+            waitForRecords(install.program(QLatin1String(e.program)), before + 1);
+        ASSERT_EQ(records.size(), before + 1);
         EXPECT_EQ(records.last(), expected);
     }
 }
