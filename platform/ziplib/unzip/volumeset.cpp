@@ -190,6 +190,12 @@ bool parseRecord(const unsigned char *h, size_t room, OutEntry *e, uint32_t *dis
 ZipError readRecords(int fd, uint64_t at, const SetEnd &end, std::vector<OutEntry> *entries,
                      std::vector<uint32_t> *disks)
 {
+    // Sizes come from the archive: checked against the file before anything is allocated.
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || at > uint64_t(st.st_size) || end.cdSize > uint64_t(st.st_size) - at)
+        return fail(HB_ZE_FORM, "the directory of the volume set lies outside its parts");
     std::vector<unsigned char> cd(size_t(end.cdSize));
     if (!cd.empty() && !readFully(fd, at, cd.data(), cd.size()))
         return fail(HB_ZE_FORM, "the directory of the volume set cannot be read", errno);

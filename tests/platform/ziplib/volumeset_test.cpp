@@ -458,3 +458,42 @@ TEST(VolumeSet, AnOrdinaryZipAtTheTargetGoesIntoTheSet)
     ASSERT_EQ(list.run(HB_OP_COUNT), HB_ZE_OK) << list.allText();
     EXPECT_EQ(list.c.count, 11);
 }
+
+// A last part whose records do not fit the set: refused with a code, nothing allocated on the
+// archive's word and nothing read outside the parts.
+TEST(VolumeSet, DamagedSetsAreRefused)
+{
+    const Media media;
+    Zip z = media.zip(HB_MV_USEMULTI);
+    z.answers = many(HB_ID_OK);
+    ASSERT_EQ(z.run(HB_OP_ADD), HB_ZE_OK) << z.allText();
+    const std::string a = media.joinedFolder();
+    unsetenv("HB_SIMULATED_MEDIA");
+    const std::string last = readFile(a);
+    const size_t end = last.rfind(std::string("PK\5\6"));
+    const size_t record = last.find(std::string("PK\1\2"));
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(record, std::string::npos);
+    struct Case
+    {
+        const char *title;
+        size_t at;
+        std::string bytes;
+        int rc;
+    };
+    const Case cases[] = {
+        {"a directory larger than the set", end + 12, std::string("\xF0\xFF\xFF\xFF", 4),
+         HB_ZE_FORM},
+        {"more parts than there are", end + 4, std::string("\x32\x00\x32\x00", 4), HB_ZE_OPEN},
+        {"an entry on a volume the set lacks", record + 34, std::string("\x28\x00", 2), HB_ZE_FORM},
+    };
+    for (const Case &c : cases) {
+        std::string damaged = last;
+        damaged.replace(c.at, c.bytes.size(), c.bytes);
+        writeFile(a, damaged);
+        Unzip u;
+        u.setZip(a);
+        EXPECT_EQ(u.run(HB_OP_COUNT), c.rc) << c.title << "\n" << u.allText();
+        EXPECT_EQ(u.errors().size(), 1u) << c.title << "\n" << u.allText();
+    }
+}
