@@ -26,6 +26,7 @@ ZipError removableMediumAt(const std::string &path, Medium *medium, std::string 
         return {};
     }
     medium->mountPoint = m->mountPoint;
+    medium->fsType = m->fsType;
     medium->major = m->major;
     medium->minor = m->minor;
     const std::string device = !m->device.empty() ? "/dev/" + m->device : m->source;

@@ -18,6 +18,7 @@ struct Medium
 {
     std::string mountPoint;
     std::string description; // the mount path, and the device or label where there is one
+    std::string fsType;
     unsigned major = 0, minor = 0;
 };
 

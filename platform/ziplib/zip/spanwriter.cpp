@@ -347,6 +347,9 @@ private:
                 continue;
             }
             *room = space.available;
+            // FAT keeps no file of 4 GiB or more, whatever room the medium has.
+            if (m_medium.fsType == "vfat" || m_medium.fsType == "msdos")
+                *room = std::min<uint64_t>(*room, 0xFFFFFFFFull);
             return HB_ZE_OK;
         }
     }
@@ -437,7 +440,8 @@ private:
                 }
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+                // No space, no quota left, or a file as large as the file system takes.
+                if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
                     *at += done;
                     *stoppedAt = pos + done;
                     return {};
@@ -487,7 +491,7 @@ private:
             return e.code == HB_ZE_ABORT ? incomplete(number + 1) : fail(e);
         if (fitsWhole && !stopped) {
             if (!core::writeFully(fd.get(), at, central.data(), central.size())) {
-                if (errno != ENOSPC && errno != EDQUOT)
+                if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG)
                     return fail(mediaError(volume, errno));
                 stopped = m_bodyEnd; // the directory goes on the next medium
             }
