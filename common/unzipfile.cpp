@@ -141,11 +141,16 @@ int TUnzipFile::messageThunk(void *user, int number, int boxType, int64_t p1, in
     int handled = 0;
     if (self->OnMessageCallback)
         handled = self->OnMessageCallback(number, boxType, p1, p2, qtext, qtitle, answer);
+    hb::ziplib::copyToBuffer(qtitle, title, titleSize);
+    if (!handled && boxType == HB_BOX_MEDIUM) {
+        // The path in the text is file name bytes: shown and written back as they are.
+        *result = hb::ziplib::showLibraryBoxInto(boxType, text, textSize, p2, qtitle);
+        return 1;
+    }
     if (!handled)
         answer = hb::ziplib::showLibraryBox(boxType, qtext, qtitle, &qtext);
     *result = answer;
     hb::ziplib::copyToBuffer(qtext, text, textSize);
-    hb::ziplib::copyToBuffer(qtitle, title, titleSize);
     return 1;
 }
 

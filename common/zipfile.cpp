@@ -24,9 +24,10 @@ TZipFile::TZipFile(const QStringList &libraryFolders)
 
 void TZipFile::load(const QStringList &folders)
 {
-    m_entry = reinterpret_cast<HbZipEntry>(hb::ziplib::loadLibraryEntry(
-        folders, QStringLiteral("libhbzip32.so"), "hbzip", QStringLiteral("Could not load HBZIP32.DLL!"),
-        QStringLiteral("Could not load hbzip function!"), &m_library));
+    m_entry = reinterpret_cast<HbZipEntry>(
+        hb::ziplib::loadLibraryEntry(folders, QStringLiteral("libhbzip32.so"), "hbzip",
+                                     QStringLiteral("Could not load HBZIP32.DLL!"),
+                                     QStringLiteral("Could not load hbzip function!"), &m_library));
     m_command = std::make_unique<HbZipCommand>();
     std::memset(m_command.get(), 0, sizeof(HbZipCommand));
 }
@@ -103,11 +104,16 @@ int TZipFile::messageThunk(void *user, int number, int boxType, int64_t p1, int6
     int handled = 0;
     if (self->OnMessageCallback)
         handled = self->OnMessageCallback(number, boxType, p1, p2, qtext, qtitle, answer);
+    hb::ziplib::copyToBuffer(qtitle, title, titleSize);
+    if (!handled && boxType == HB_BOX_MEDIUM) {
+        // The path in the text is file name bytes: shown and written back as they are.
+        *result = hb::ziplib::showLibraryBoxInto(boxType, text, textSize, p2, qtitle);
+        return 1;
+    }
     if (!handled)
         answer = hb::ziplib::showLibraryBox(boxType, qtext, qtitle, &qtext);
     *result = answer;
     hb::ziplib::copyToBuffer(qtext, text, textSize);
-    hb::ziplib::copyToBuffer(qtitle, title, titleSize);
     return 1;
 }
 

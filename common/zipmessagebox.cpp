@@ -4,6 +4,7 @@
 #include "platform/messagebox.h"
 #include "platform/ziplib/include/hbziplib.h"
 
+#include "platform/filenames.h"
 #include "platform/folders.h"
 
 #include <QDir>
@@ -100,14 +101,54 @@ int showLibraryBox(int boxType, const QString &text, const QString &title, QStri
         request.hasTextField = true;
         request.textIsPassword = true;
         break;
+    case HB_BOX_MEDIUM:
+        // The path comes in as the field's value (showLibraryBoxInto); a caller that cannot
+        // answer ends with Cancel instead of being asked again.
+        request.icon = MsgIcon::Question;
+        request.buttons = {MsgButton::Ok, MsgButton::Cancel};
+        request.defaultIndex = 1;
+        request.hasTextField = true;
+        break;
+    case HB_BOX_YESNO:
+        request.icon = MsgIcon::Question;
+        request.buttons = {MsgButton::Yes, MsgButton::No};
+        request.defaultIndex = 1;
+        break;
     default:
         request.icon = MsgIcon::Error;
         break;
     }
+    if (boxType == HB_BOX_MEDIUM && typed)
+        request.textFieldValue = *typed;
     const hb::platform::MessageBoxAnswer answer = hb::platform::showMessageBox(request);
-    if (boxType == HB_BOX_PASSWORD && typed)
+    if ((boxType == HB_BOX_PASSWORD || boxType == HB_BOX_MEDIUM) && typed)
         *typed = answer.text;
     return answerFor(answer.button);
+}
+
+int showLibraryBoxInto(int boxType, char *text, size_t textSize, int64_t pathAt,
+                       const QString &title)
+{
+    if (boxType != HB_BOX_MEDIUM) {
+        QString qtext = QString::fromUtf8(text);
+        const int answer = showLibraryBox(boxType, qtext, title, &qtext);
+        copyToBuffer(qtext, text, textSize);
+        return answer;
+    }
+    const size_t length = std::strlen(text);
+    const size_t at = pathAt >= 0 ? std::min(size_t(pathAt), length) : length;
+    const QString prompt = QString::fromUtf8(text, qsizetype(at)).trimmed();
+    QString path =
+        hb::platform::fileNameFromBytes(QByteArrayView(text + at, qsizetype(length - at)));
+    const int answer = showLibraryBox(boxType, prompt, title, &path);
+    if (answer == HB_ID_OK) {
+        const QByteArray bytes = hb::platform::fileNameBytes(path);
+        if (size_t(bytes.size()) >= textSize)
+            return HB_ID_CANCEL; // a path longer than any the library takes
+        std::memcpy(text, bytes.constData(), size_t(bytes.size()));
+        text[bytes.size()] = 0;
+    }
+    return answer;
 }
 
 void fatalLoadFailure(const QString &text)

@@ -14,6 +14,14 @@ namespace hb::ziplib {
 // returns the answer as HB_ID_*. For a password box *typed receives the text entered.
 int showLibraryBox(int boxType, const QString &text, const QString &title, QString *typed);
 
+// The library's box of a message that a handler left to be shown, written back into the
+// record's text buffer: for the next-medium question (HB_BOX_MEDIUM) the prompt is text up to
+// byte pathAt and the path field holds the bytes from there on (file name bytes, kept as they
+// are); OK writes the chosen path into the buffer. Other boxes as showLibraryBox. Returns the
+// answer as HB_ID_*.
+int showLibraryBoxInto(int boxType, char *text, size_t textSize, int64_t pathAt,
+                       const QString &title);
+
 // The warning box of a failed load, then the end of the program with exit code 1.
 [[noreturn]] void fatalLoadFailure(const QString &text);
 

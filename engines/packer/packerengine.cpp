@@ -68,21 +68,21 @@ PackerSetup applyCompressionSettings(const hb::common::CompressionSettings &s)
     PackerSetup setup;
     ZipWriterProperties &p = setup.properties;
     p = initialWriterProperties();
-    setup.action = s.action;                                       // 1
-    p.CompFactor = s.compressionFactor;                            // 2
+    setup.action = s.action;                                              // 1
+    p.CompFactor = s.compressionFactor;                                   // 2
     setup.priority = s.priority >= 0 && s.priority <= 6 ? s.priority : 3; // 3
-    p.lpszEncryptCode = s.password;                                // 4
+    p.lpszEncryptCode = s.password;                                       // 4
     setFlag(p.ZipFormats, HB_FMT_ENCRYPT, !s.password.isEmpty());
-    p.lpszStoreSuffixes = s.storeSuffixes;                         // 5
+    p.lpszStoreSuffixes = s.storeSuffixes; // 5
     setFlag(p.ZipFormats, HB_FMT_DONT_COMPRESS_SUFFIXES, !s.storeSuffixes.isEmpty());
-    setFlag(p.Options, HB_OPT_NO_DIRECTORY_NAMES, !s.storeFolders); // 6
-    setFlag(p.wZipSubOptions, HB_ZSO_RELATIVEPATH, s.relativeOnly);  // 7
-    setFlag(p.Options, HB_OPT_GROW_EXISTING, s.growExisting);       // 8
-    setFlag(p.wZipSubOptions, HB_ZSO_MANGLELONGNAMES, s.dosifyNames); // 9
-    setFlag(p.Options, HB_OPT_DELETE_ORIGINAL, s.deleteOriginals);  // 10
-    setFlag(p.wMultiVolControl, HB_MV_USEMULTI, s.spanMedia);       // 11
+    setFlag(p.Options, HB_OPT_NO_DIRECTORY_NAMES, !s.storeFolders);          // 6
+    setFlag(p.wZipSubOptions, HB_ZSO_RELATIVEPATH, s.relativeOnly);          // 7
+    setFlag(p.Options, HB_OPT_GROW_EXISTING, s.growExisting);                // 8
+    setFlag(p.wZipSubOptions, HB_ZSO_MANGLELONGNAMES, s.dosifyNames);        // 9
+    setFlag(p.Options, HB_OPT_DELETE_ORIGINAL, s.deleteOriginals);           // 10
+    setFlag(p.wMultiVolControl, HB_MV_USEMULTI, s.spanMedia);                // 11
     setFlag(p.wMultiVolControl, HB_MV_CDFIRST, s.improveDecompressionSpeed); // 12
-    switch (s.prepareMedia) {                                      // 13
+    switch (s.prepareMedia) {                                                // 13
     case 0:
         setFlag(p.wMultiVolControl, HB_MV_FORMAT, false);
         setFlag(p.wMultiVolControl, HB_MV_WIPE, false);
@@ -100,7 +100,7 @@ PackerSetup applyCompressionSettings(const hb::common::CompressionSettings &s)
     }
     setFlag(p.wMultiVolControl, HB_MV_SUBDIR, s.eraseSubfolders);    // 14
     setFlag(p.wMultiVolControl, HB_MV_SYSHIDE, s.eraseSystemHidden); // 15
-    setup.logFile = s.logFile;                                     // 16
+    setup.logFile = s.logFile;                                       // 16
     // A spanned zip is never grown in place.
     if (p.wMultiVolControl & HB_MV_USEMULTI)
         setFlag(p.Options, HB_OPT_GROW_EXISTING, false);
@@ -117,11 +117,6 @@ bool readPackerJob(ListFile &list, PackerJob *job)
     job->folders = readSection(list);
     job->files = readSection(list);
     return true;
-}
-
-void applySpan(PackerJob *job)
-{
-    job->trees.clear();
 }
 
 TZipItems packerItems(const PackerJob &job)
@@ -154,8 +149,8 @@ void PackerEngine::run(EngineControl &control, ListFile &list)
             break;
         m_progress.setUpperText(job.zipFile);
         m_setup.properties.lpszZipFile = job.zipFile;
-        if (m_setup.properties.wMultiVolControl & HB_MV_USEMULTI)
-            applySpan(&job);
+        // Trees, folders and files go in one call in every mode, each item marked with what it
+        // takes, so a spanned job is one set holding the folders' trees as well.
         call(control, packerItems(job));
     }
     if (control.cancelled())
@@ -192,13 +187,26 @@ bool PackerEngine::onMinor(const QString &itemText, int percent)
     return m_progress.cancel.load();
 }
 
-int PackerEngine::onMessage(int number, int, qint64, qint64, QString &text, QString &title, int &)
+int PackerEngine::onMessage(int number, int boxType, qint64, qint64, QString &text, QString &title,
+                            int &answer)
 {
     if (number != HB_MSG_ITEM)
         text = removeBrandWord(text);
     if (m_log) {
-        if (number != HB_MSG_ITEM)
-            m_log->writeLine(text);
+        // Nobody is there to change or erase a medium: the next-medium question is answered
+        // Cancel, the erase question No, and both are logged with their answers.
+        if (boxType == HB_BOX_MEDIUM)
+            answer = HB_ID_CANCEL;
+        else if (boxType == HB_BOX_YESNO)
+            answer = HB_ID_NO;
+        if (number != HB_MSG_ITEM) {
+            QString line = text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (boxType == HB_BOX_MEDIUM || boxType == HB_BOX_YESNO)
+                line +=
+                    boxType == HB_BOX_MEDIUM ? QStringLiteral(" Cancel") : QStringLiteral(" No");
+            m_log->writeLine(line);
+        }
         return 1;
     }
     if (number != HB_MSG_ITEM)

@@ -20,9 +20,9 @@ QString packerTitle(); // "Orvanta Zip"
 struct PackerSetup
 {
     ZipWriterProperties properties;
-    int action = HB_OP_ADD;    // the operation of every call: 4, 3 or 1
-    int priority = 3;          // of the worker thread
-    QString logFile;           // empty: interactive
+    int action = HB_OP_ADD; // the operation of every call: 4, 3 or 1
+    int priority = 3;       // of the worker thread
+    QString logFile;        // empty: interactive
 
     bool actionIsValid() const;
     // The text of the refusal of another action, naming the settings line.
@@ -50,9 +50,6 @@ struct PackerJob
 // Reads the next job (target line, then three sections each ended by "$" or by the end of the
 // file; empty lines name nothing); false when the file is at its end.
 bool readPackerJob(ListFile &list, PackerJob *job);
-
-// With spanning on: trees are dropped; folders keep giving the files directly inside them.
-void applySpan(PackerJob *job);
 
 // The exact items of the job's one library call, unquoted: trees, folders, then files.
 TZipItems packerItems(const PackerJob &job);

@@ -5,6 +5,7 @@
 #include "platform/mounts/fstypes.h"
 #include "platform/mounts/mountinfo.h"
 #include "platform/mounts/paths.h"
+#include "platform/mounts/simulatedmedia.h"
 
 #include <cstdlib>
 #include <map>
@@ -167,6 +168,9 @@ MountTable readMountTable(const MountSources &sources)
         m.kind = kindOf(devices, m);
         table.mounts.push_back(std::move(m));
     }
+    // A simulated medium (tests only) is mounted last, over whatever holds its folder.
+    if (const std::optional<SimulatedMedium> medium = simulatedMedium())
+        table.mounts.push_back(simulatedMount(*medium));
     HiddenMarker(table.mounts).mark();
     markDuplicates(table.mounts);
     return table;

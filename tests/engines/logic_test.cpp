@@ -100,7 +100,8 @@ TEST(EngineStart, ArgumentChecks)
         {{QStringLiteral("kavel"), list}, 1, StartCheck::Ok},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(checkArguments(c.args, c.files), c.expected) << c.args.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(checkArguments(c.args, c.files), c.expected)
+            << c.args.join(QLatin1Char(',')).toStdString();
 }
 
 TEST(EngineStart, ListFileReadsCrLfAndLfLines)
@@ -122,8 +123,10 @@ TEST(EngineWindow, PathsAreShortenedFromTheLeft)
     EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(100)), p);
     EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(25)),
               QStringLiteral(".../archives/backup.zip"));
-    EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(15)), QStringLiteral(".../backup.zip"));
-    EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(3)), QStringLiteral(".../backup.zip"));
+    EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(15)),
+              QStringLiteral(".../backup.zip"));
+    EXPECT_EQ(shortenPathFromLeft(p, QLatin1Char('/'), fitsIn(3)),
+              QStringLiteral(".../backup.zip"));
 }
 
 // ---- hbpacker: settings ------------------------------------------------------------------------
@@ -150,7 +153,8 @@ TEST(PackerSettings, StartingStateAndDefaults)
                                              HB_OPT_GROW_EXISTING));
     EXPECT_EQ(s.properties.wZipSubOptions,
               unsigned(HB_ZSO_MINORCANCEL | HB_ZSO_SKIPLOCKEDFILES | HB_ZSO_RELATIVEPATH));
-    EXPECT_EQ(s.properties.wMultiVolControl, unsigned(HB_MV_CDFIRST | HB_MV_SUBDIR | HB_MV_SYSHIDE));
+    EXPECT_EQ(s.properties.wMultiVolControl,
+              unsigned(HB_MV_CDFIRST | HB_MV_SUBDIR | HB_MV_SYSHIDE));
 }
 
 TEST(PackerSettings, EachLineSetsItsProperty)
@@ -235,7 +239,8 @@ TEST(PackerSettings, OnlyTheThreeActionsAreValid)
         PackerSetup s;
         s.action = a;
         EXPECT_FALSE(s.actionIsValid()) << a;
-        EXPECT_TRUE(s.invalidActionText(QStringLiteral("/s.hbs")).startsWith(QStringLiteral("Line 1")));
+        EXPECT_TRUE(
+            s.invalidActionText(QStringLiteral("/s.hbs")).startsWith(QStringLiteral("Line 1")));
     }
     for (int a : {1, 3, 4}) {
         PackerSetup s;
@@ -274,9 +279,6 @@ TEST(PackerJobs, LinesAreLiteralPathsOfTheirKind)
                              TZipItem::name("/he said \"hi\".txt"),
                              TZipItem::name("/b\\s\xff\xfe")};
     EXPECT_EQ(packerItems(job), expected);
-    // Spanning drops the trees; folders still give their files.
-    applySpan(&job);
-    EXPECT_EQ(packerItems(job), expected.mid(1));
 }
 
 namespace {
@@ -307,8 +309,9 @@ TEST(PackerWorker, OneCallPerJobWithItsItems)
     PackerRun r;
     PackerSetup setup = applyCompressionSettings(CompressionSettings());
     setup.action = 3;
-    runPackerList(r, setup, L({"/one.zip", "/T", "$", "/F", "$", "/f.txt", "$", "/two.zip", "$", "$",
-                               "/g.txt", "$"}));
+    runPackerList(
+        r, setup,
+        L({"/one.zip", "/T", "$", "/F", "$", "/f.txt", "$", "/two.zip", "$", "$", "/g.txt", "$"}));
     ASSERT_EQ(r.writer.calls.size(), 2);
     const struct
     {
@@ -329,29 +332,31 @@ TEST(PackerWorker, OneCallPerJobWithItsItems)
     EXPECT_EQ(s.overallPercent, 100);
 }
 
-TEST(PackerWorker, EmptySectionsAndSpannedTreesMakeNoCall)
+TEST(PackerWorker, EmptySectionsMakeNoCallAndSpanningKeepsTrees)
 {
     {
         PackerRun r;
-        runPackerList(r, applyCompressionSettings(CompressionSettings()), L({"/z.zip", "$", "$", "$"}));
+        runPackerList(r, applyCompressionSettings(CompressionSettings()),
+                      L({"/z.zip", "$", "$", "$"}));
         EXPECT_TRUE(r.writer.calls.isEmpty());
     }
+    // Span: trees, folders and files travel in one call, so one job is one set.
+    const struct
     {
+        QStringList lines;
+        QStringList items;
+    } spanned[] = {
+        {L({"/z.zip", "/T1", "/T2", "$", "$", "$"}), L({"T:/T1", "T:/T2"})},
+        {L({"/z.zip", "/T", "$", "/F", "$", "/f", "$"}), L({"T:/T", "F:/F", "N:/f"})},
+    };
+    for (const auto &c : spanned) {
         CompressionSettings s;
         s.spanMedia = true;
         PackerRun r;
-        runPackerList(r, applyCompressionSettings(s), L({"/z.zip", "/T1", "/T2", "$", "$", "$"}));
-        EXPECT_TRUE(r.writer.calls.isEmpty());
-    }
-    {
-        // Span: folders travel with the files in one call.
-        CompressionSettings s;
-        s.spanMedia = true;
-        PackerRun r;
-        runPackerList(r, applyCompressionSettings(s), L({"/z.zip", "/T", "$", "/F", "$", "/f", "$"}));
+        runPackerList(r, applyCompressionSettings(s), c.lines);
         ASSERT_EQ(r.writer.calls.size(), 1);
-        EXPECT_EQ(hb::test::itemTexts(r.writer.calls[0].properties.exactItems),
-                  L({"F:/F", "N:/f"}));
+        EXPECT_EQ(hb::test::itemTexts(r.writer.calls[0].properties.exactItems), c.items);
+        EXPECT_TRUE(r.writer.calls[0].properties.wMultiVolControl & HB_MV_USEMULTI);
         EXPECT_FALSE(r.writer.calls[0].properties.Options & HB_OPT_GROW_EXISTING);
     }
 }
@@ -404,12 +409,15 @@ TEST(EngineControllerTest, ButtonsFollowPauseCancelAndClose)
 {
     EngineProgress progress;
     std::atomic<int> steps{0};
-    EngineController c(progress, [&](EngineControl &control) {
-        while (control.pass()) {
-            ++steps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }, 4);
+    EngineController c(
+        progress,
+        [&](EngineControl &control) {
+            while (control.pass()) {
+                ++steps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        4);
     EXPECT_EQ(c.cancelCaption(), QStringLiteral("Cancel"));
     EXPECT_EQ(c.pauseCaption(), QStringLiteral("Pause"));
     EXPECT_FALSE(c.tick());
@@ -503,9 +511,12 @@ TEST(UnpackerLists, Destinations)
     const UnpackerGroup relative{QStringLiteral("/z/a.zip"), QStringLiteral("rel/x"), {}};
     EXPECT_EQ(destinationFor(relative, off, QStringLiteral("/cwd")), QStringLiteral("/cwd/rel/x"));
     // The new folder stays one folder below the destination.
-    EXPECT_EQ(newFolderName(QStringLiteral("/z/b.tar.zip"), QStringLiteral("$x")), QStringLiteral("b.tar$x"));
-    EXPECT_EQ(newFolderName(QStringLiteral("/z/.zip"), QStringLiteral("..")), QStringLiteral(".zip.."));
-    EXPECT_EQ(newFolderName(QStringLiteral("/z/a.zip"), QStringLiteral("/../up")), QStringLiteral("a_.._up"));
+    EXPECT_EQ(newFolderName(QStringLiteral("/z/b.tar.zip"), QStringLiteral("$x")),
+              QStringLiteral("b.tar$x"));
+    EXPECT_EQ(newFolderName(QStringLiteral("/z/.zip"), QStringLiteral("..")),
+              QStringLiteral(".zip.."));
+    EXPECT_EQ(newFolderName(QStringLiteral("/z/a.zip"), QStringLiteral("/../up")),
+              QStringLiteral("a_.._up"));
     EXPECT_EQ(newFolderName(QStringLiteral("/z/noext"), QString()), QStringLiteral("noext"));
 }
 
@@ -514,8 +525,10 @@ TEST(UnpackerLists, RefusedSettings)
     DecompressionSettings s;
     EXPECT_TRUE(refusedSettingsText(s, QStringLiteral("/u.hbs")).isEmpty());
     s.action = 4;
-    EXPECT_TRUE(refusedSettingsText(s, QStringLiteral("/u.hbs")).startsWith(QStringLiteral("Line 1")));
+    EXPECT_TRUE(
+        refusedSettingsText(s, QStringLiteral("/u.hbs")).startsWith(QStringLiteral("Line 1")));
     s.action = 1;
     s.overwrite = 0;
-    EXPECT_TRUE(refusedSettingsText(s, QStringLiteral("/u.hbs")).startsWith(QStringLiteral("Line 2")));
+    EXPECT_TRUE(
+        refusedSettingsText(s, QStringLiteral("/u.hbs")).startsWith(QStringLiteral("Line 2")));
 }

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +26,14 @@ namespace {
 
 const QString kScriptedPacker = QStringLiteral(HB_SCRIPTED_PACKER);
 
-QString caption(const QVariantMap &box) { return box.value(QStringLiteral("caption")).toString(); }
-QString text(const QVariantMap &box) { return box.value(QStringLiteral("text")).toString(); }
+QString caption(const QVariantMap &box)
+{
+    return box.value(QStringLiteral("caption")).toString();
+}
+QString text(const QVariantMap &box)
+{
+    return box.value(QStringLiteral("text")).toString();
+}
 
 QStringList L(std::initializer_list<const char *> items)
 {
@@ -58,14 +65,15 @@ void writeFile(const QString &path, const QByteArray &data, int year = 0)
 void makeZip(const QString &path, const QStringList &pairs)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QStringList args{QStringLiteral("-c"),
-                     QStringLiteral("import sys, zipfile\n"
-                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                    "for p in sys.argv[2:]:\n"
-                                    "    n, c = p.split('=', 1)\n"
-                                    "    z.writestr(zipfile.ZipInfo(n, (2020, 1, 1, 12, 0, 0)), c)\n"
-                                    "z.close()\n"),
-                     path};
+    QStringList args{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                       "for p in sys.argv[2:]:\n"
+                       "    n, c = p.split('=', 1)\n"
+                       "    z.writestr(zipfile.ZipInfo(n, (2020, 1, 1, 12, 0, 0)), c)\n"
+                       "z.close()\n"),
+        path};
     args << pairs;
     ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), args), 0);
 }
@@ -198,8 +206,8 @@ TEST_F(Engines, StartUpChecks)
 TEST_F(Engines, PackerWithoutItsLibraryEndsAsTheComponentSays)
 {
     ASSERT_TRUE(QFile::remove(sb.installFolder() + QStringLiteral("libhbzip32.so")));
-    const ProgramRun r = run(engine("hbpacker"), {QStringLiteral("kavel"), list(L({"$"})),
-                                                  list(L({"4"}), "s.hbs")});
+    const ProgramRun r =
+        run(engine("hbpacker"), {QStringLiteral("kavel"), list(L({"$"})), list(L({"4"}), "s.hbs")});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 1);
     const auto b = boxes();
@@ -219,12 +227,14 @@ TEST_F(Engines, PackerCompressesATreeAFolderAndAFile)
     writeFile(src + QStringLiteral("single.txt"), "delta");
     const QString zip = work(QStringLiteral("out.zip"));
     const QString log = work(QStringLiteral("pack.log"));
-    const QString l = list({zip, src + QStringLiteral("tree"), QStringLiteral("$"),
-                            src + QStringLiteral("flat"), QStringLiteral("$"),
-                            src + QStringLiteral("single.txt"), QStringLiteral("$")});
+    const QString l =
+        list({zip, src + QStringLiteral("tree"), QStringLiteral("$"), src + QStringLiteral("flat"),
+              QStringLiteral("$"), src + QStringLiteral("single.txt"), QStringLiteral("$")});
     // Create, factor 6, normal priority, no password or stored suffixes, folder names relative.
     const QString s = list(L({"4", "6", "3", "", "", "TRUE", "TRUE", "FALSE", "FALSE", "FALSE",
-                              "FALSE", "TRUE", "0", "TRUE", "TRUE"}) << log, "p.hbs");
+                              "FALSE", "TRUE", "0", "TRUE", "TRUE"})
+                               << log,
+                           "p.hbs");
     const ProgramRun r = run(engine("hbpacker"), {QStringLiteral("kavel"), l, s});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
@@ -232,10 +242,12 @@ TEST_F(Engines, PackerCompressesATreeAFolderAndAFile)
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
     ASSERT_TRUE(unzip.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList names = QString::fromUtf8(unzip.readAllStandardOutput())
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     names.removeAll(QStringLiteral("deep/")); // a folder entry, if the writer keeps one
     names.sort();
-    EXPECT_EQ(names, L({"a.txt", "c.txt", "deep/b.txt", "single.txt"})) << readAll(log).toStdString();
+    EXPECT_EQ(names, L({"a.txt", "c.txt", "deep/b.txt", "single.txt"}))
+        << readAll(log).toStdString();
     EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
 }
 
@@ -365,6 +377,94 @@ TEST_F(Engines, PackerTakesListLinesAsLiteralPaths)
     EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip}), 0);
 }
 
+// Span mode onto a simulated removable medium: the tree, the folder's files and the file all go
+// into one set; the erase box names the medium, Yes erases its files and (subfolders off) keeps
+// its subfolder. In log mode the first next-medium question is answered Cancel and logged.
+TEST_F(Engines, PackerSpansTreesFoldersAndFilesOntoMedia)
+{
+    const QString src = work(QStringLiteral("span/"));
+    QRandomGenerator random(7);
+    const auto noise = [&](int n) {
+        QByteArray b(n, '\0');
+        for (char &c : b)
+            c = char(random.generate());
+        return b;
+    };
+    writeFile(src + QStringLiteral("tree/a.bin"), noise(90000));
+    writeFile(src + QStringLiteral("tree/sub/b.bin"), noise(90000));
+    writeFile(src + QStringLiteral("folder/c.bin"), noise(60000));
+    writeFile(src + QStringLiteral("folder/deeper/not taken.txt"), "n");
+    writeFile(src + QStringLiteral("single.bin"), noise(50000));
+    const QString m = work(QStringLiteral("medium"));
+    writeFile(m + QStringLiteral("/old file.txt"), "old");
+    writeFile(m + QStringLiteral("/keep/inner.txt"), "kept");
+    const QString zip = m + QStringLiteral("/a.zip");
+    const QString l = list({zip, src + QStringLiteral("tree"), QStringLiteral("$"),
+                            src + QStringLiteral("folder"), QStringLiteral("$"),
+                            src + QStringLiteral("single.bin"), QStringLiteral("$")});
+    const auto settings = [&](const QString &log) {
+        return list(L({"4", "5", "3", "", "", "TRUE", "TRUE", "FALSE", "FALSE", "FALSE", "TRUE",
+                       "TRUE", "2", "FALSE", "FALSE"})
+                        << log,
+                    "span.hbs");
+    };
+    const QString media = QStringLiteral("HB_SIMULATED_MEDIA=") + m + QStringLiteral(":131072");
+    QStringList answers{QStringLiteral("Yes")};
+    for (int i = 0; i < 8; ++i)
+        answers << QStringLiteral("OK") << QStringLiteral("Yes");
+    const ProgramRun r =
+        run(engine("hbpacker"), {QStringLiteral("kavel"), l, settings(QString())},
+            {media, QStringLiteral("HB_MESSAGEBOX_ANSWERS=") + answers.join(QLatin1Char(','))});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const auto b = boxes();
+    ASSERT_GE(b.size(), 4) << readAll(boxLog()).toStdString();
+    EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Zip"));
+    EXPECT_TRUE(
+        text(b[0]).startsWith(QStringLiteral("Erase the files at the top of the medium ") + m))
+        << text(b[0]).toStdString();
+    EXPECT_EQ(caption(b[1]), QStringLiteral("Orvanta Zip"));
+    EXPECT_TRUE(text(b[1]).contains(QStringLiteral("Insert medium 2"))) << text(b[1]).toStdString();
+    // The first medium: its file erased, its subfolder kept, the first volume written.
+    const QString first = m + QStringLiteral(".out/1");
+    EXPECT_FALSE(QFile::exists(first + QStringLiteral("/old file.txt")));
+    EXPECT_EQ(readAll(first + QStringLiteral("/keep/inner.txt")), QStringLiteral("kept"));
+    // The volumes in one folder as a.z01 ... a.zip, joined by zip -s 0.
+    const QString j = work(QStringLiteral("joined/"));
+    ASSERT_TRUE(QDir().mkpath(j));
+    int n = 1;
+    for (; QFile::exists(m + QStringLiteral(".out/%1/a.zip").arg(n)); ++n)
+        ASSERT_TRUE(QFile::copy(m + QStringLiteral(".out/%1/a.zip").arg(n),
+                                j + QStringLiteral("a.z%1").arg(n, 2, 10, QLatin1Char('0'))));
+    ASSERT_GE(n, 3);
+    ASSERT_TRUE(QFile::copy(zip, j + QStringLiteral("a.zip")));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("zip"),
+                                {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("0"),
+                                 QStringLiteral("--out"), j + QStringLiteral("w.zip"),
+                                 j + QStringLiteral("a.zip")}),
+              0);
+    // Names relative to the folder each item was given in.
+    EXPECT_EQ(storedNames(j + QStringLiteral("w.zip")),
+              (QByteArrayList{"a.bin", "c.bin", "single.bin", "sub/", "sub/b.bin"}));
+
+    // Log mode: the erase question answered No, the next medium Cancel; both logged.
+    QDir(m + QStringLiteral(".out")).removeRecursively();
+    QDir(m).removeRecursively();
+    writeFile(m + QStringLiteral("/old file.txt"), "old");
+    const QString log = work(QStringLiteral("span.log"));
+    const ProgramRun logged =
+        run(engine("hbpacker"), {QStringLiteral("kavel"), l, settings(log)}, {media});
+    EXPECT_EQ(logged.exitCode, 2) << logged.err.constData();
+    EXPECT_TRUE(boxes().isEmpty());
+    const QString written = readAll(log);
+    EXPECT_TRUE(written.contains(QStringLiteral("Erase the files"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Insert medium 2"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("incomplete and cannot be read")))
+        << written.toStdString();
+    EXPECT_EQ(readAll(m + QStringLiteral("/old file.txt")), QStringLiteral("old"));
+    EXPECT_TRUE(QFile::exists(src + QStringLiteral("single.bin")));
+}
+
 // ---- hbpacker with the scripted writer ----------------------------------------------------------
 
 class Packer : public Engines
@@ -373,10 +473,11 @@ protected:
     QString settings(const QString &log, int action = 4, bool span = false)
     {
         return list({QString::number(action), QStringLiteral("7"), QStringLiteral("4"), QString(),
-                     QString(), QStringLiteral("TRUE"), QStringLiteral("TRUE"), QStringLiteral("TRUE"),
-                     QStringLiteral("FALSE"), QStringLiteral("FALSE"),
-                     span ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QStringLiteral("TRUE"),
-                     QStringLiteral("0"), QStringLiteral("TRUE"), QStringLiteral("TRUE"), log},
+                     QString(), QStringLiteral("TRUE"), QStringLiteral("TRUE"),
+                     QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("FALSE"),
+                     span ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                     QStringLiteral("TRUE"), QStringLiteral("0"), QStringLiteral("TRUE"),
+                     QStringLiteral("TRUE"), log},
                     "p.hbs");
     }
     QList<QJsonObject> calls() const
@@ -403,11 +504,11 @@ TEST_F(Packer, TwoJobsInLogMode)
 {
     const QString log = work(QStringLiteral("pack.log"));
     writeFile(log, "old contents\r\n");
-    const ProgramRun r =
-        pack(list(L({"/z/one.zip", "/t", "$", "/f", "$", "/x.txt", "/y z.txt", "$", "/z/two.zip", "$",
-                     "$", "/w.txt"})),
-             settings(log), QStringLiteral("1|2|ZIPCORE: file not found: /x.txt;;"
-                                           "13|0|  adding: x.txt;;2|1|a zipcore warning"));
+    const ProgramRun r = pack(list(L({"/z/one.zip", "/t", "$", "/f", "$", "/x.txt", "/y z.txt", "$",
+                                      "/z/two.zip", "$", "$", "/w.txt"})),
+                              settings(log),
+                              QStringLiteral("1|2|ZIPCORE: file not found: /x.txt;;"
+                                             "13|0|  adding: x.txt;;2|1|a zipcore warning"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
     const auto c = calls();
@@ -440,17 +541,21 @@ TEST_F(Packer, InteractiveMessagesAreBoxesTitledOrvantaZip)
     EXPECT_EQ(b[0].value(QStringLiteral("icon")).toString(), QStringLiteral("error"));
 }
 
-TEST_F(Packer, NothingToDo)
+TEST_F(Packer, NothingToDoAndSpannedTreesAreKept)
 {
-    // Three empty sections; span with trees only.
-    for (bool span : {false, true}) {
-        const QStringList lines = span ? L({"/z.zip", "/tree1", "/tree2", "$", "$", "$"})
-                                       : L({"/z.zip", "$", "$", "$"});
-        const ProgramRun r = pack(list(lines), settings(QString(), 4, span));
-        EXPECT_EQ(r.exitCode, 0);
-        EXPECT_TRUE(calls().isEmpty());
-        EXPECT_TRUE(boxes().isEmpty());
-    }
+    // Three empty sections: no call.
+    const ProgramRun r = pack(list(L({"/z.zip", "$", "$", "$"})), settings(QString(), 4, false));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
+    // Span with trees only: the trees go in one call.
+    const ProgramRun spanned =
+        pack(list(L({"/z.zip", "/tree1", "/tree2", "$", "$", "$"})), settings(QString(), 4, true));
+    EXPECT_EQ(spanned.exitCode, 0);
+    const auto c = calls();
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0][QStringLiteral("items")].toVariant().toStringList(),
+              L({"T:/tree1", "T:/tree2"}));
 }
 
 TEST_F(Packer, AnotherActionIsRefused)
@@ -499,8 +604,8 @@ TEST_F(Engines, TesterGoesOnAfterMissingAndDamagedZips)
         f.write(data);
     }
     const QString missing = work(QStringLiteral("missing.zip"));
-    const ProgramRun r =
-        run(engine("hbtester"), {QStringLiteral("kavel"), list(QStringList{good, missing, bad, good})});
+    const ProgramRun r = run(
+        engine("hbtester"), {QStringLiteral("kavel"), list(QStringList{good, missing, bad, good})});
     EXPECT_EQ(r.exitCode, 2); // the failures reach the exit code
     const auto b = boxes();
     ASSERT_EQ(b.size(), 2);
@@ -510,7 +615,8 @@ TEST_F(Engines, TesterGoesOnAfterMissingAndDamagedZips)
     EXPECT_EQ(caption(b[1]), QStringLiteral("Orvanta Zip Test"));
     EXPECT_TRUE(text(b[1]).contains(QStringLiteral("a.txt"))) << text(b[1]).toStdString();
 
-    const ProgramRun empty = run(engine("hbtester"), {QStringLiteral("kavel"), list({}, "empty.txt")});
+    const ProgramRun empty =
+        run(engine("hbtester"), {QStringLiteral("kavel"), list({}, "empty.txt")});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
 }
@@ -555,8 +661,9 @@ protected:
                      const QString &password = {}, bool readOnly = true, bool dosify = false)
     {
         return list({QString::number(action), QString::number(overwrite),
-                     readOnly ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), QStringLiteral("3"),
-                     password, preserve ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                     readOnly ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                     QStringLiteral("3"), password,
+                     preserve ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
                      dosify ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), suffix, log},
                     "u.hbs");
     }
@@ -599,7 +706,8 @@ TEST_F(Unpacker, ActionTimesOverwriteTimesExistingFile)
         writeFile(base + QStringLiteral("newer/a.txt"), "old", 2030);
         QStringList lines;
         for (const char *d : {"missing", "older", "newer"})
-            lines << zip << base + QString::fromLatin1(d) << QStringLiteral("a.txt") << QStringLiteral("$");
+            lines << zip << base + QString::fromLatin1(d) << QStringLiteral("a.txt")
+                  << QStringLiteral("$");
         const ProgramRun r =
             unpack(lines, settings(c.action, c.overwrite), QString::fromUtf8(c.answers));
         EXPECT_EQ(r.exitCode, 0);
@@ -631,7 +739,8 @@ TEST_F(Unpacker, LogModeKeepsTheFileAndSaysSo)
     const QString dest = work(QStringLiteral("out"));
     writeFile(dest + QStringLiteral("/a.txt"), "old", 2010);
     const QString log = work(QStringLiteral("u.log"));
-    const ProgramRun r = unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(1, 2, log));
+    const ProgramRun r =
+        unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(1, 2, log));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_EQ(readAll(dest + QStringLiteral("/a.txt")), QStringLiteral("old"));
@@ -701,15 +810,17 @@ TEST_F(Unpacker, ViewInstallAndEmptyLists)
     EXPECT_TRUE(boxes().isEmpty());
 
     // An empty destination is the zip's folder; a relative one is relative to the current folder.
-    EXPECT_EQ(unpack({zip, QString(), QStringLiteral("readme.txt"), QStringLiteral("$")}, settings(1, 3))
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        unpack({zip, QString(), QStringLiteral("readme.txt"), QStringLiteral("$")}, settings(1, 3))
+            .exitCode,
+        0);
     EXPECT_TRUE(QFile::exists(work(QStringLiteral("readme.txt"))));
     QDir().mkpath(work(QStringLiteral("cwd")));
-    EXPECT_EQ(unpack({zip, QStringLiteral("rel"), QStringLiteral("readme.txt"), QStringLiteral("$")},
-                     settings(1, 3), {}, work(QStringLiteral("cwd")))
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        unpack({zip, QStringLiteral("rel"), QStringLiteral("readme.txt"), QStringLiteral("$")},
+               settings(1, 3), {}, work(QStringLiteral("cwd")))
+            .exitCode,
+        0);
     EXPECT_TRUE(QFile::exists(work(QStringLiteral("cwd/rel/readme.txt"))));
 }
 
@@ -809,10 +920,12 @@ TEST_F(Unpacker, PasswordIsAskedOncePerZip)
     writeFile(src + QStringLiteral("/one.txt"), "1");
     writeFile(src + QStringLiteral("/two.txt"), "2");
     const QString zip = work(QStringLiteral("secret.zip"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
-                                {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -q -P secret '%2' one.txt two.txt")
-                                                           .arg(src, zip)}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("cd '%1' && zip -q -P secret '%2' one.txt two.txt").arg(src, zip)}),
+        0);
     const QStringList items{QStringLiteral("*.*"), QStringLiteral("$")};
     // The settings' password opens everything without a question.
     {
@@ -827,9 +940,10 @@ TEST_F(Unpacker, PasswordIsAskedOncePerZip)
     // No password: one box; the answer serves both entries.
     {
         const QString dest = work(QStringLiteral("p1"));
-        EXPECT_EQ(unpack(QStringList{zip, dest} + items, settings(1, 3), QStringLiteral("OK:secret"))
-                      .exitCode,
-                  0);
+        EXPECT_EQ(
+            unpack(QStringList{zip, dest} + items, settings(1, 3), QStringLiteral("OK:secret"))
+                .exitCode,
+            0);
         const auto b = boxes();
         ASSERT_EQ(b.size(), 1);
         EXPECT_EQ(caption(b[0]), QStringLiteral("Orvanta Unzip"));
@@ -880,8 +994,8 @@ TEST_F(Unpacker, UnknownActionOrOverwriteIsRefused)
     }
     const QString dest = work(QStringLiteral("refused"));
     for (const auto &[action, overwrite] : {std::pair{4, 2}, std::pair{-1, 2}, std::pair{1, 0}}) {
-        const ProgramRun r =
-            unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")}, settings(action, overwrite));
+        const ProgramRun r = unpack({zip, dest, QStringLiteral("*.*"), QStringLiteral("$")},
+                                    settings(action, overwrite));
         EXPECT_EQ(r.exitCode, 1);
         const auto b = boxes();
         ASSERT_EQ(b.size(), 1);

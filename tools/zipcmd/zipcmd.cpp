@@ -15,7 +15,8 @@
 // zero byte (for names with line breaks or for many names). --textFile=<Field>:<file> sets a
 // text field from a file's bytes (a long lpszItemList or lpszFileSpec).
 // Tool options: --lib=<folder> (default: the build's installation folder, or $HB_ZIPLIB_DIR),
-// --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default),
+// --answers=Yes,No,Rename,OK:secret (answers to questions, in order; then the default; for the
+// next-medium question "OK" keeps the prefilled path and "OK:PATH" names the medium's path),
 // --list (with code 1: also fetch and print every member), --progress (print callbacks),
 // --cancelAt=<percent> (the major callback cancels at that percent), --cancelMinorAt=<percent>
 // (the minor callback answers cancel at that percent; honoured with --ZSO_MINORCANCEL),
@@ -82,8 +83,9 @@ int onMessage(void *user, int number, int boxType, int64_t p1, int64_t p2, char 
                 text);
     if (number != HB_MSG_ITEM && titleSize > 0)
         std::snprintf(title, titleSize, "zipcmd");
-    if (st->nextAnswer >= st->answers.size() ||
-        (boxType != HB_BOX_OVERWRITE && boxType != HB_BOX_PASSWORD))
+    const bool question = boxType == HB_BOX_OVERWRITE || boxType == HB_BOX_PASSWORD ||
+                          boxType == HB_BOX_MEDIUM || boxType == HB_BOX_YESNO;
+    if (st->nextAnswer >= st->answers.size() || !question)
         return 0; // the box type's default answer
     std::string a = st->answers[st->nextAnswer++];
     std::string typed;
@@ -99,6 +101,13 @@ int onMessage(void *user, int number, int boxType, int64_t p1, int64_t p2, char 
     *result = it == kAnswerNames.end() ? HB_ID_CANCEL : it->second;
     if (boxType == HB_BOX_PASSWORD)
         std::snprintf(text, textSize, "%s", typed.c_str());
+    // The medium question: "OK" keeps the prefilled path (from byte p2 of the text on),
+    // "OK:PATH" names another.
+    if (boxType == HB_BOX_MEDIUM && *result == HB_ID_OK) {
+        const std::string path =
+            typed.empty() && p2 >= 0 && size_t(p2) <= std::strlen(text) ? text + p2 : typed;
+        std::snprintf(text, textSize, "%s", path.c_str());
+    }
     std::printf("answer %s\n", a.c_str());
     return 1;
 }

@@ -15,7 +15,10 @@ int defaultAnswer(int boxType)
     case HB_BOX_OVERWRITE:
         return HB_ID_NO;
     case HB_BOX_PASSWORD:
+    case HB_BOX_MEDIUM:
         return HB_ID_CANCEL;
+    case HB_BOX_YESNO:
+        return HB_ID_NO;
     default:
         return HB_ID_OK;
     }
@@ -59,17 +62,35 @@ int reportException(Messenger &msg, std::exception_ptr exception) noexcept
     return e.code;
 }
 
+void Messenger::showAs(const std::string &hidden, const std::string &shown)
+{
+    m_hidden = hidden;
+    m_shown = shown;
+}
+
+std::string Messenger::shown(std::string text) const
+{
+    if (m_hidden.empty())
+        return text;
+    for (size_t at = text.find(m_hidden); at != std::string::npos;
+         at = text.find(m_hidden, at + m_shown.size())) {
+        text.replace(at, m_hidden.size(), m_shown);
+    }
+    return text;
+}
+
 bool Messenger::quiet() const
 {
     return (m_cmd->Options & HB_OPT_QUIET) || (m_cmd->ZipFormats & HB_FMT_QUIET);
 }
 
 int Messenger::send(int number, int boxType, int64_t param1, int64_t param2,
-                    const std::string &text, std::string *typed)
+                    const std::string &original, std::string *typed)
 {
+    const std::string text = shown(original);
     if (!m_cmd->onMessage)
         return defaultAnswer(boxType);
-    std::vector<char> textBuffer(std::max<size_t>(text.size() + 1, 4096));
+    std::vector<char> textBuffer(std::max<size_t>(text.size() + 1, 8192));
     std::memcpy(textBuffer.data(), text.data(), text.size());
     textBuffer[text.size()] = 0;
     char title[256] = {};
@@ -112,14 +133,14 @@ bool Messenger::major(const std::string &text, int percent)
 {
     if (!m_cmd->onMajor)
         return false;
-    return m_cmd->onMajor(m_cmd->user, text.c_str(), percent) != 0;
+    return m_cmd->onMajor(m_cmd->user, shown(text).c_str(), percent) != 0;
 }
 
 bool Messenger::minor(const std::string &itemText, int percent)
 {
     if (!m_cmd->onMinor)
         return false;
-    const int answer = m_cmd->onMinor(m_cmd->user, itemText.c_str(), percent);
+    const int answer = m_cmd->onMinor(m_cmd->user, shown(itemText).c_str(), percent);
     const bool honoured = (m_cmd->wUnzipSubOptions & HB_USO_MINORCANCEL) ||
                           (m_cmd->wZipSubOptions & HB_ZSO_MINORCANCEL);
     return answer != 0 && honoured;

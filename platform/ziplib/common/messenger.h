@@ -38,8 +38,15 @@ public:
 
     bool quiet() const;
 
+    // Texts and progress items name `shown` wherever they would name `hidden` (a working copy
+    // the caller never sees, such as a volume set's copy in the temporary folder).
+    void showAs(const std::string &hidden, const std::string &shown);
+
 private:
+    std::string shown(std::string text) const;
+
     HbZipCommand *m_cmd;
+    std::string m_hidden, m_shown;
 };
 
 // Appends the system's reason for errno to a text ("...: No such file or directory").

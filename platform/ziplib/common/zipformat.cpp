@@ -28,11 +28,6 @@ ZipError fail(int code, std::string text, int err = 0)
     return ZipError{code, err, std::move(text)};
 }
 
-constexpr uint32_t kEndSig = 0x06054b50;
-constexpr uint32_t kZip64EndSig = 0x06064b50;
-constexpr uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr uint32_t kCentralSig = 0x02014b50;
-constexpr uint32_t kLocalSig = 0x04034b50;
 
 } // namespace
 
@@ -190,8 +185,14 @@ ZipError readArchiveDirectory(int fd, ArchiveDirectory *out)
             break;
         }
     }
-    if (endPos < 0)
+    if (endPos < 0) {
+        // The first volume of a set begins with the spanning signature and has no end record.
+        unsigned char head[8];
+        if (out->fileSize >= 8 && readFully(fd, 0, head, sizeof head) &&
+            le32(head) == kSpanSignature && le32(head + 4) == kLocalSig)
+            return fail(HB_ZE_MVUSE, "the zip file is the first part of a volume set");
         return fail(HB_ZE_FORM, "not a zip file (no end of central directory)");
+    }
     const unsigned char *end = &tail[size_t(endPos)];
     const uint64_t endOffset = tailStart + uint64_t(endPos);
     out->comment.assign(reinterpret_cast<const char *>(end + 22), le16(end + 20));

@@ -11,6 +11,15 @@
 
 namespace hb::ziplib {
 
+// Record signatures.
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr uint32_t kZip64EndSig = 0x06064b50;
+constexpr uint32_t kZip64LocatorSig = 0x07064b50;
+// The first four bytes of a set's first volume.
+constexpr uint32_t kSpanSignature = 0x08074b50;
+
 // One failure: a return code of the libraries' table, errno (0 when none) and a text.
 struct ZipError
 {

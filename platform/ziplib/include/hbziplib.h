@@ -61,15 +61,16 @@ extern "C" {
  *                                                         unless HB_ZSO_SKIPLOCKEDFILES skips it
  *                                                         with a warning
  *   encryption asked for without a password           ... HB_ZE_PARMS (16)
- *   a spanning request (HB_MV_USEMULTI) for a zip whose folder lies on a removable medium
- *   (writing across media is not available)           ... HB_ZE_MVPARMS (20); for any other
- *                                                         target the zip is written as one
- *                                                         ordinary file and the media options
- *                                                         (HB_MV_FORMAT, HB_MV_WIPE,
- *                                                         HB_MV_SUBDIR, HB_MV_SYSHIDE,
- *                                                         HB_MV_CDFIRST) are ignored
- *   a spanning request when the mount table cannot be read
+ *   a spanning request (HB_MV_USEMULTI) writes volumes only when the zip's folder lies on a
+ *   removable medium (see "Volume sets" below); for any other target the zip is written as one
+ *   ordinary file and the media options (HB_MV_FORMAT, HB_MV_WIPE, HB_MV_SUBDIR,
+ *   HB_MV_SYSHIDE, HB_MV_CDFIRST) are ignored
+ *   a spanning request when the mount table cannot be read, a medium that cannot be written
  *                                                     ... HB_ZE_MVPARM (19)
+ *   HB_MV_FORMAT with HB_MV_WIPE, a source item on the target medium
+ *                                                     ... HB_ZE_MVPARMS (20)
+ *   changing a volume set (any operation on a zip that is a part of a set, a repair of one)
+ *                                                     ... HB_ZE_MVUSE (21)
  *   a repair that finds no entry                      ... HB_ZE_FORM (3)
  *   a zip without the owner's write bit (read-only)  ... HB_ZE_CREAT (15), for every writing
  *                                                         operation, root's too; nothing changes
@@ -166,7 +167,9 @@ enum HbZipOperation {
 #define HB_ZSO_SKIPLOCKEDFILES 0x0008u
 /* wMultiVolControl (writer). HB_MV_USEMULTI asks for volumes across removable media; the other
  * bits say how each medium is prepared. Whether the zip's folder is on a removable medium is
- * decided from the kernel's mount table and sysfs (platform/mounts). */
+ * decided from the kernel's mount table and sysfs (platform/mounts). HB_MV_CDFIRST is accepted
+ * and ignored: a set with its directory on the first volume is opened neither by 7-Zip nor by
+ * Info-ZIP's zip -s 0, and a single file laid out that way neither by unzip nor by 7-Zip. */
 #define HB_MV_USEMULTI 0x0001u
 #define HB_MV_FORMAT 0x0002u
 #define HB_MV_WIPE 0x0004u
@@ -195,7 +198,8 @@ enum HbUnzipOverwrite {
  *   0: the box is to be shown for the library. The libraries show no boxes themselves: the
  *      component (TUnzipFile, TZipFile) shows it with the title the handler set and answers 1.
  *      A caller without a handler, or whose handler answers 0 outside a component, gets the
- *      box type's default answer (the first button; No for an overwrite, Cancel for a password).
+ *      box type's default answer (the first button; No for an overwrite and HB_BOX_YESNO,
+ *      Cancel for a password and a medium).
  * Informational messages (HB_MSG_INFO, HB_MSG_ITEM) are not sent with HB_OPT_QUIET; errors,
  * warnings and questions always are.
  *
@@ -221,20 +225,62 @@ enum HbUnzipOverwrite {
  * they are reported together in one error (HB_ZE_OPEN) "N encrypted entries skipped: the
  * password question was cancelled", counted each as a failure of a test.
  */
+/* ---- Volume sets -------------------------------------------------------------------------------
+ * Writing (hbzip 4, 3, 1, 2 with HB_MV_USEMULTI, the zip's folder on a removable mount): the
+ * operation is carried out on a copy in the system's temporary folder (an ordinary zip already
+ * at the target is copied there first; growth is off), and the result is then laid out over the
+ * media: each volume has the zip's name and folder on its medium and fills the free space the
+ * medium reports; the first begins with the spanning signature; local headers and the end
+ * records are never split, entry data anywhere; the central directory and the end records are
+ * on the last volume. A result that fits the first medium is an ordinary zip. A write that meets
+ * "no space" ends the volume at its last whole header. Originals are deleted only once the set
+ * is complete. Before anything is written, a source item on the target medium ends the call with
+ * HB_ZE_MVPARMS naming it.
+ * Before each volume after the first, HB_MSG_NEXT_MEDIUM asks for the medium; after OK it is
+ * checked before anything is erased or written, and the question comes again, its text giving
+ * the reason, when no removable medium is mounted at the path answered, when the medium holds a
+ * volume written in this run (same name, size and checksum), or when it has less than 64 KiB
+ * free. With HB_MV_WIPE or HB_MV_FORMAT, HB_MSG_PREPARE_MEDIUM asks before each volume (the
+ * first too) whether to erase the medium: Yes erases the files at its top, its folders with
+ * HB_MV_SUBDIR, names beginning with "." with HB_MV_SYSHIDE (HB_MV_FORMAT: both). Erasing never
+ * follows a link (a link is removed as the entry it is), never enters another mount and never
+ * leaves the mount point; what cannot be erased is named in a warning and the volume uses the
+ * space left. Cancel ends with HB_ZE_ABORT and an error saying that the set is incomplete and
+ * cannot be read; a medium that cannot be written ends with HB_ZE_MVPARM naming it.
+ * Reading (hbunzip 1, 2, 5, 6, 8): a zip whose end record names earlier volumes is read from its
+ * parts, joined in order into an unnamed file in the system's temporary folder: from the zip's
+ * folder as name.z01, name.z02 ... name.zip (as zip -s and copied media name them), else, when
+ * the zip lies on a removable mount, from the media, asking with HB_MSG_NEXT_MEDIUM for the
+ * medium holding each part and checking the local headers found there against the directory (a
+ * wrong medium is asked for again). A part missing on any other mount: HB_ZE_OPEN naming it.
+ *
+ *  20 HB_MSG_NEXT_MEDIUM  HB_BOX_MEDIUM       the medium's number 1-based  offset of the path
+ *                         text: the prompt (with the reason when asked again) followed by the
+ *                         prefilled path from byte param2 on (the previous medium's mount
+ *                         path); OK with the chosen path written into text (zero-ended, at most
+ *                         textSize - 1 bytes; a handler keeping the prefilled path writes it)
+ *  21 HB_MSG_PREPARE_MEDIUM HB_BOX_YESNO      the medium's number  0        Yes, No (default No)
+ *                         text: the question naming the medium (mount path, label or device)
+ *                         and what would be erased
+ */
 enum HbZipMessage {
     HB_MSG_ERROR = 1,
     HB_MSG_WARNING = 2,
     HB_MSG_INFO = 3,
     HB_MSG_OVERWRITE = 10,
     HB_MSG_PASSWORD = 11,
-    HB_MSG_ITEM = 13
+    HB_MSG_ITEM = 13,
+    HB_MSG_NEXT_MEDIUM = 20,
+    HB_MSG_PREPARE_MEDIUM = 21
 };
 enum HbZipBoxType {
     HB_BOX_INFO = 0,      /* information icon, OK */
     HB_BOX_WARNING = 1,   /* warning icon, OK */
     HB_BOX_ERROR = 2,     /* error icon, OK */
     HB_BOX_OVERWRITE = 3, /* question icon: Yes, Yes to All, No, No to All, Rename (default No) */
-    HB_BOX_PASSWORD = 4   /* question icon, a password field: OK, Cancel (default OK) */
+    HB_BOX_PASSWORD = 4,  /* question icon, a password field: OK, Cancel (default OK) */
+    HB_BOX_MEDIUM = 5,    /* question icon, an editable path: OK, Cancel (default Cancel) */
+    HB_BOX_YESNO = 6      /* question icon: Yes, No (default No) */
 };
 enum HbZipAnswer {
     HB_ID_OK = 1,

@@ -2,6 +2,7 @@
 #include "platform/ziplib/unzip/archive.h"
 
 #include "platform/ziplib/include/hbziplib.h"
+#include "platform/ziplib/unzip/volumeset.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ Archive::~Archive()
         ::close(m_fd);
 }
 
-ZipError Archive::open(const std::string &path)
+ZipError Archive::open(const std::string &path, Messenger *msg)
 {
     m_path = path;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -26,6 +27,17 @@ ZipError Archive::open(const std::string &path)
                         err == ENOENT ? "file not found: " + path : "cannot open " + path};
     }
     ZipError e = readArchiveDirectory(m_fd, &m_dir);
+    if (e.code == HB_ZE_MVUSE) {
+        core::UniqueFd joined;
+        bool notLastPart = false;
+        if (ZipError je = joinVolumeSet(path, m_fd, msg, &joined, &notLastPart); !notLastPart) {
+            if (je)
+                return je;
+            ::close(m_fd);
+            m_fd = joined.release();
+            e = readArchiveDirectory(m_fd, &m_dir);
+        }
+    }
     if (e)
         e.text += ": " + path;
     return e;

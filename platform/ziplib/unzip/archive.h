@@ -2,6 +2,7 @@
 // An archive opened for reading: its file and its directory.
 #pragma once
 
+#include "platform/ziplib/common/messenger.h"
 #include "platform/ziplib/common/zipformat.h"
 
 #include <string>
@@ -12,7 +13,9 @@ class Archive
 {
 public:
     ~Archive();
-    ZipError open(const std::string &path);
+    // A volume set is read through a joined copy of its parts (volumeset.h); msg, when given,
+    // asks for the media of a set on a removable medium.
+    ZipError open(const std::string &path, Messenger *msg = nullptr);
     int fd() const { return m_fd; }
     const std::string &path() const { return m_path; }
     const ArchiveDirectory &directory() const { return m_dir; }

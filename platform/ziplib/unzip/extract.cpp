@@ -71,7 +71,7 @@ public:
             return HB_ZE_PARMS;
         }
         m_test = m_cmd->Options & HB_OPT_TEST;
-        if (ZipError e = m_archive.open(m_cmd->lpszZipFile)) {
+        if (ZipError e = m_archive.open(m_cmd->lpszZipFile, &m_msg)) {
             m_msg.error(e.code, e.text, e.sysErrno);
             return e.code;
         }

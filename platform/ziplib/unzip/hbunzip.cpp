@@ -34,7 +34,7 @@ int openDirectory(HbZipCommand *cmd, Messenger &msg, Archive &archive)
         msg.error(HB_ZE_PARMS, "no zip file given");
         return HB_ZE_PARMS;
     }
-    if (ZipError e = archive.open(cmd->lpszZipFile)) {
+    if (ZipError e = archive.open(cmd->lpszZipFile, &msg)) {
         msg.error(e.code, e.text, e.sysErrno);
         return e.code;
     }

@@ -29,6 +29,7 @@
 #include "platform/ziplib/zip/pipeline.h"
 #include "platform/ziplib/zip/repair.h"
 #include "platform/ziplib/zip/sources.h"
+#include "platform/ziplib/zip/spanwriter.h"
 #include "platform/ziplib/zip/targetmedia.h"
 #include "platform/ziplib/zip/zipwriter.h"
 
@@ -41,6 +42,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -130,8 +132,13 @@ public:
         m_lock.release();
         if (m_cmd->Options & HB_OPT_DELETE_ORIGINAL)
             deleteOriginals(plan, written);
+        m_plan = std::move(plan);
+        m_written = std::move(written);
         return HB_ZE_OK;
     }
+
+    // Deletes the originals of the last run (for a volume set, once it is complete).
+    void deleteOriginals() { deleteOriginals(m_plan, m_written); }
 
 private:
     // Locks the zip and reads its directory; a missing zip is an error only when required.
@@ -559,7 +566,38 @@ private:
     bool m_commentChanged = false;
     bool m_commentOnly = false; // nothing but the comment changes
     std::vector<ExactItem> m_exact;
+    Plan m_plan; // of the last run that succeeded
+    std::vector<bool> m_written;
 };
+
+// The operation on a volume set's working copy.
+class SetOperation : public SetContent
+{
+public:
+    explicit SetOperation(int operation) : m_operation(operation) {}
+    int build(HbZipCommand *copy, Messenger &msg) override
+    {
+        m_op = std::make_unique<Operation>(copy, msg);
+        return m_op->run(m_operation);
+    }
+    void deleteOriginals() override { m_op->deleteOriginals(); }
+
+private:
+    int m_operation;
+    std::unique_ptr<Operation> m_op;
+};
+
+// A repair or a change of a zip that is a part of a volume set: refused, a set is never changed.
+bool refuseSetPart(HbZipCommand *cmd, Messenger &msg)
+{
+    core::UniqueFd fd(::open(cmd->lpszZipFile, O_RDONLY | O_CLOEXEC));
+    ArchiveDirectory dir;
+    if (!fd || readArchiveDirectory(fd.get(), &dir).code != HB_ZE_MVUSE)
+        return false;
+    msg.error(HB_ZE_MVUSE, std::string("the zip file ") + cmd->lpszZipFile +
+                               " is a part of a volume set, and a volume set is never changed");
+    return true;
+}
 
 } // namespace
 
@@ -575,13 +613,22 @@ extern "C" __attribute__((visibility("default"))) int hbzip(HbZipCommand *cmd, i
         if (operation != HB_OP_ADD && operation != HB_OP_ADD_EXISTING &&
             operation != HB_OP_UPDATE && operation != HB_OP_DELETE)
             return HB_ZE_PARMS;
+        const bool repair =
+            operation == HB_OP_ADD_EXISTING && (cmd->Options & (HB_OPT_FIX | HB_OPT_FIX_HARDER));
+        if (repair && cmd->lpszZipFile && refuseSetPart(cmd, msg))
+            return HB_ZE_MVUSE;
         // A spanning request writes one ordinary zip unless the target is on a removable medium
-        // (targetmedia.h).
-        if (const ZipError e = checkSpanningTarget(*cmd)) {
-            msg.error(e.code, e.text, e.sysErrno);
-            return e.code;
+        // (targetmedia.h); a repair is never spanned.
+        const SpanningTarget target = spanningTarget(*cmd);
+        if (target.error) {
+            msg.error(target.error.code, target.error.text, target.error.sysErrno);
+            return target.error.code;
         }
-        if (operation == HB_OP_ADD_EXISTING && (cmd->Options & (HB_OPT_FIX | HB_OPT_FIX_HARDER)))
+        if (target.volumes && !repair) {
+            SetOperation content(operation);
+            return writeVolumeSet(cmd, msg, target.zipPath, target.medium, content);
+        }
+        if (repair)
             return repairArchive(cmd, msg);
         Operation op(cmd, msg);
         return op.run(operation);

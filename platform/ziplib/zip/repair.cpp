@@ -31,8 +31,6 @@ using core::le16;
 using core::le32;
 using core::le64;
 
-constexpr uint32_t kLocalSig = 0x04034b50;
-constexpr uint32_t kCentralSig = 0x02014b50;
 constexpr uint32_t kDescriptorSig = 0x08074b50;
 constexpr size_t kScanStep = 1u << 20;
 

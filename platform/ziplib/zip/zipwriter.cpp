@@ -17,11 +17,6 @@ namespace hb::ziplib {
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034b50;
-constexpr uint32_t kCentralSig = 0x02014b50;
-constexpr uint32_t kEndSig = 0x06054b50;
-constexpr uint32_t kZip64EndSig = 0x06064b50;
-constexpr uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr uint32_t kDescriptorSig = 0x08074b50;
 constexpr size_t kBufferSize = 1u << 20;
 constexpr uint64_t kCopyJoinLimit = 64ull << 20;
@@ -282,12 +277,19 @@ ZipError EntryWriter::finish(uint32_t crc, uint64_t size)
 // ---- Central directory ---------------------------------------------------------------------
 
 ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entries,
-                               const std::string &comment)
+                               const std::string &comment, uint32_t lastVolume)
 {
-    const uint64_t cdStart = out.position();
+    const std::string bytes = centralDirectoryBytes(entries, comment, out.position(), lastVolume);
+    if (ZipError err = out.write(bytes.data(), bytes.size()))
+        return err;
+    return out.flush();
+}
+
+std::string centralDirectoryBytes(const std::vector<OutEntry> &entries, const std::string &comment,
+                                  uint64_t cdStart, uint32_t lastVolume)
+{
     std::string r;
     for (const OutEntry &e : entries) {
-        r.clear();
         std::string z;
         if (e.size >= 0xFFFFFFFFull)
             core::appendLe64(z, e.size);
@@ -316,49 +318,45 @@ ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entr
         core::appendLe16(r, uint32_t(e.rawName.size()));
         core::appendLe16(r, uint32_t(extra.size()));
         core::appendLe16(r, uint32_t(std::min<size_t>(e.comment.size(), 0xFFFF)));
-        core::appendLe16(r, 0);
+        core::appendLe16(r, uint32_t(e.diskStart)); // sets never reach 65,535 volumes
         core::appendLe16(r, e.internalAttributes);
         core::appendLe32(r, e.externalAttributes);
         core::appendLe32(r, uint32_t(std::min<uint64_t>(e.localOffset, 0xFFFFFFFFull)));
         r += e.rawName;
         r += extra;
         r += e.comment.substr(0, 0xFFFF);
-        if (ZipError err = out.write(r.data(), r.size()))
-            return err;
     }
-    const uint64_t cdEnd = out.position();
-    const uint64_t cdSize = cdEnd - cdStart;
+    const uint64_t cdSize = r.size();
+    const uint64_t cdEnd = cdStart + cdSize;
     const uint64_t count = entries.size();
     const bool zip64 = count >= 0xFFFF || cdSize >= 0xFFFFFFFFull || cdStart >= 0xFFFFFFFFull;
-    std::string t;
+    std::string &t = r;
     if (zip64) {
         core::appendLe32(t, kZip64EndSig);
         core::appendLe64(t, 44);
         core::appendLe16(t, 45);
         core::appendLe16(t, 45);
-        core::appendLe32(t, 0);
-        core::appendLe32(t, 0);
+        core::appendLe32(t, lastVolume);
+        core::appendLe32(t, lastVolume);
         core::appendLe64(t, count);
         core::appendLe64(t, count);
         core::appendLe64(t, cdSize);
         core::appendLe64(t, cdStart);
         core::appendLe32(t, kZip64LocatorSig);
-        core::appendLe32(t, 0);
+        core::appendLe32(t, lastVolume);
         core::appendLe64(t, cdEnd);
-        core::appendLe32(t, 1);
+        core::appendLe32(t, lastVolume + 1);
     }
     core::appendLe32(t, kEndSig);
-    core::appendLe16(t, 0);
-    core::appendLe16(t, 0);
+    core::appendLe16(t, uint32_t(lastVolume));
+    core::appendLe16(t, uint32_t(lastVolume));
     core::appendLe16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
     core::appendLe16(t, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
     core::appendLe32(t, uint32_t(std::min<uint64_t>(cdSize, 0xFFFFFFFFull)));
     core::appendLe32(t, uint32_t(std::min<uint64_t>(cdStart, 0xFFFFFFFFull)));
     core::appendLe16(t, uint32_t(comment.size()));
     t += comment;
-    if (ZipError err = out.write(t.data(), t.size()))
-        return err;
-    return out.flush();
+    return r;
 }
 
 ZipError readCentralExtras(int fd, const ArchiveDirectory &dir, std::vector<CentralExtras> *out)

@@ -29,7 +29,8 @@ struct OutEntry
     uint32_t crc = 0;
     uint64_t compressedSize = 0;
     uint64_t size = 0;
-    uint64_t localOffset = 0; // position in the file
+    uint64_t localOffset = 0; // position in the file (in its volume, for a volume set)
+    uint32_t diskStart = 0;   // the volume holding the local header (0 outside sets)
     uint16_t internalAttributes = 0;
     uint32_t externalAttributes = 0;
     std::string extra;   // central extra fields without a Zip64 field
@@ -98,9 +99,13 @@ private:
 };
 
 // The central directory and end records for entries at the running position. comment is raw
-// (at most 65,535 bytes; checked by the caller).
+// (at most 65,535 bytes; checked by the caller). lastVolume is the number (0-based) of the volume
+// they are written on, the last of a set; the directory is then wholly on that volume.
 ZipError writeCentralDirectory(ZipOutput &out, const std::vector<OutEntry> &entries,
-                               const std::string &comment);
+                               const std::string &comment, uint32_t lastVolume = 0);
+// The bytes writeCentralDirectory() writes for entries whose directory starts at cdStart.
+std::string centralDirectoryBytes(const std::vector<OutEntry> &entries, const std::string &comment,
+                                  uint64_t cdStart, uint32_t lastVolume = 0);
 
 // The raw central records of an archive read with readArchiveDirectory, in the same order:
 // everything CentralEntry does not keep (extra fields without Zip64, comment, version needed).

@@ -7,6 +7,7 @@
 #include "platform/mounts/holding.h"
 #include "platform/mounts/mountinfo.h"
 #include "platform/mounts/mounttable.h"
+#include "platform/mounts/simulatedmedia.h"
 #include "tests/platform/mounts/fakesysfs.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +357,62 @@ TEST(MountTable, SourcesFromTheEnvironment)
     EXPECT_EQ(s.sysfsRoot, "/sys");
     unsetenv("HB_MOUNTS_MOUNTINFO");
     unsetenv("HB_MOUNTS_SYSFS");
+}
+
+// A simulated medium: a removable mount over its folder, its capacity less the files on it as
+// free space, and a change of medium that moves it out and the next prepared one in.
+TEST(SimulatedMedia, MountFreeSpaceAndChange)
+{
+    const std::string dir = fs::canonical(makeTempFolder()).string();
+    const std::string m = dir + "/medium: with colon";
+    fs::create_directories(m + "/sub");
+    const auto write = [](const std::string &path, size_t n) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        for (size_t i = 0; i < n; ++i)
+            std::fputc('x', f);
+        std::fclose(f);
+    };
+    write(m + "/a", 1000);
+    write(m + "/sub/b", 500);
+    fs::create_directories(m + ".in/2");
+    write(m + ".in/2/next", 10);
+    fs::create_directories(m + ".in/10");
+
+    // Malformed values name no medium.
+    for (const std::string &bad :
+         std::vector<std::string>{"", "relative:5", m + ":", m + ":12x", m, dir + "/missing:5"}) {
+        setenv("HB_SIMULATED_MEDIA", bad.c_str(), 1);
+        EXPECT_FALSE(simulatedMedium()) << bad;
+    }
+    setenv("HB_SIMULATED_MEDIA", (m + ":100000").c_str(), 1);
+    const auto medium = simulatedMedium();
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->folder, m);
+    const MountTable table = readMountTable(MountSources::fromEnvironment());
+    const Mount *holding = mountHolding(table.mounts, m + "/sub");
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(holding->kind, MountKind::Removable);
+    EXPECT_EQ(holding->mountPoint, m);
+    const Mount *beside = mountHolding(table.mounts, m + ".in");
+    ASSERT_TRUE(beside);
+    EXPECT_NE(beside->mountPoint, m);
+    const FreeSpace space = freeSpace(m + "/sub");
+    EXPECT_EQ(space.total, 100000u);
+    EXPECT_EQ(space.available, 100000u - 1500u);
+
+    // Twice: out to m.out/1 and m.out/2; the lowest prepared medium (2, then 10) comes in.
+    ASSERT_FALSE(changeSimulatedMedium(*medium));
+    EXPECT_TRUE(fs::exists(m + ".out/1/a"));
+    EXPECT_TRUE(fs::exists(m + ".out/1/sub/b"));
+    EXPECT_TRUE(fs::exists(m + "/next"));
+    EXPECT_FALSE(fs::exists(m + ".in/2"));
+    ASSERT_FALSE(changeSimulatedMedium(*medium));
+    EXPECT_TRUE(fs::exists(m + ".out/2/next"));
+    EXPECT_TRUE(fs::is_empty(m));
+    ASSERT_FALSE(changeSimulatedMedium(*medium)); // no prepared medium left: a blank one
+    EXPECT_TRUE(fs::is_directory(m + ".out/3"));
+    EXPECT_EQ(freeSpace(m).available, 100000u);
+    unsetenv("HB_SIMULATED_MEDIA");
+    fs::remove_all(dir);
 }

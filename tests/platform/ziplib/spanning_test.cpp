@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A spanning request (MV_USEMULTI) on each kind of target. Wherever the zip's folder is not on a
 // removable medium, one ordinary zip is written and the media options are ignored: nothing else
-// in the folder changes. On a removable medium the request is refused and nothing is written.
+// in the folder changes. On a removable medium with room for the whole zip it is one ordinary
+// zip too, written after the erase question (volumeset_test.cpp has the sets themselves).
 // The library reads the mounts named by HB_MOUNTS_MOUNTINFO and HB_MOUNTS_SYSFS, which these
 // tests point at fixtures that put the target folder on the kind of mount each case needs.
 #include "platform/mounts/holding.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr unsigned kEveryMediaOption =
     HB_MV_USEMULTI | HB_MV_FORMAT | HB_MV_WIPE | HB_MV_SUBDIR | HB_MV_SYSHIDE | HB_MV_CDFIRST;
-const char kRefusal[] = "ZIPCORE: writing a zip file across several media is not available";
 
 // Points the zip library's mounts at a fixture machine while it lives: a SATA disk, a USB disk
 // with a LUKS volume, and the target folder mounted from the device the case names (a mountinfo
@@ -139,7 +139,9 @@ TEST(Spanning, TheRealTemporaryFolderGetsOneOrdinaryZip)
     expectOrdinaryZip(w, "the real system");
 }
 
-TEST(Spanning, ARemovableTargetIsRefusedWithNothingWritten)
+// On a removable medium with room for it, the zip is one ordinary file on the first medium; the
+// medium is erased only on Yes to the question naming it, which the default answers No.
+TEST(Spanning, ARemovableTargetWithRoomGetsAnOrdinaryZipAndNothingErasedWithoutYes)
 {
     struct Case
     {
@@ -154,31 +156,35 @@ TEST(Spanning, ARemovableTargetIsRefusedWithNothingWritten)
     };
     for (const Case &c : cases) {
         const Work w;
-        // An existing ordinary zip on the medium, written before the medium counts as removable.
         Zip first = w.zip("old.zip", 0);
         ASSERT_EQ(first.run(HB_OP_ADD), HB_ZE_OK) << first.allText();
-        const std::string old = readFile(w.target + "/old.zip");
-        fs::copy_file(w.target + "/old.zip", w.before + "/old.zip");
         const MountsFixture fixture(w.dir, w.target, c.mountLine);
         std::string folder = w.target;
         if (c.throughLink) {
             fs::create_directory_symlink(w.target, w.dir + "/link");
             folder = w.dir + "/link";
         }
-        for (const int op : {HB_OP_ADD, HB_OP_ADD_EXISTING, HB_OP_UPDATE, HB_OP_DELETE}) {
-            const std::string name = op == HB_OP_ADD ? "new.zip" : "old.zip";
-            Zip z = w.zip(name, HB_MV_USEMULTI | HB_MV_WIPE);
+        for (const auto &[op, name] :
+             {std::pair{HB_OP_ADD, "new.zip"}, std::pair{HB_OP_ADD_EXISTING, "old.zip"}}) {
+            Zip z = w.zip(name, HB_MV_USEMULTI | HB_MV_WIPE | HB_MV_SUBDIR);
             z.setZip(folder + "/" + name);
-            EXPECT_EQ(z.run(op), HB_ZE_MVPARMS) << c.title << " op " << op << "\n" << z.allText();
-            ASSERT_EQ(z.errors().size(), 1u) << c.title << " op " << op << "\n" << z.allText();
-            EXPECT_EQ(z.errors()[0].text, kRefusal) << c.title;
+            ASSERT_EQ(z.run(op), HB_ZE_OK) << c.title << " op " << op << "\n" << z.allText();
+            int questions = 0;
+            for (const Message &m : z.messages) {
+                if (m.number != HB_MSG_PREPARE_MEDIUM)
+                    continue;
+                ++questions;
+                EXPECT_EQ(m.boxType, HB_BOX_YESNO);
+                EXPECT_NE(m.text.find(w.target), std::string::npos) << m.text;
+            }
+            EXPECT_EQ(questions, 1) << c.title << "\n" << z.allText();
+            EXPECT_EQ(readFile(w.target + "/" + name).substr(0, 4), std::string("PK\3\4"))
+                << c.title;
+            EXPECT_EQ(entriesTestingOk(w.target + "/" + name), 2) << c.title;
         }
-        EXPECT_EQ(readFile(w.target + "/old.zip"), old) << c.title;
+        fs::remove(w.target + "/new.zip");
+        fs::remove(w.target + "/old.zip");
         EXPECT_EQ(compareTrees(w.before, w.target), "") << c.title;
-        // Without a spanning request the medium is an ordinary target.
-        Zip plain = w.zip("plain.zip", HB_MV_WIPE | HB_MV_FORMAT);
-        EXPECT_EQ(plain.run(HB_OP_ADD), HB_ZE_OK) << c.title << "\n" << plain.allText();
-        EXPECT_EQ(entriesTestingOk(w.target + "/plain.zip"), 2) << c.title;
     }
 }
 
@@ -204,11 +210,14 @@ TEST(Spanning, ProgramsSeeTheSameMounts)
         " --lpszItemList=" + quote("\"" + w.dir + "/src/one.txt\"") +
         " --MV_USEMULTI --MV_WIPE --MV_SUBDIR >" + quote(w.dir + "/out") + " 2>&1";
     {
+        // Removable: the erase question comes, unanswered it is No.
         const MountsFixture usb(w.dir, w.target, kUsb);
-        EXPECT_EQ(sh(command), HB_ZE_MVPARMS) << readFile(w.dir + "/out");
-        EXPECT_NE(readFile(w.dir + "/out").find(kRefusal), std::string::npos)
+        EXPECT_EQ(sh(command), HB_ZE_OK) << readFile(w.dir + "/out");
+        EXPECT_NE(readFile(w.dir + "/out").find("message 21 box 6 1 0: Erase"), std::string::npos)
             << readFile(w.dir + "/out");
-        EXPECT_FALSE(fs::exists(w.target + "/p.zip"));
+        EXPECT_EQ(entriesTestingOk(w.target + "/p.zip"), 1);
+        fs::remove(w.target + "/p.zip");
+        EXPECT_EQ(compareTrees(w.before, w.target), "");
     }
     const MountsFixture fixed(w.dir, w.target, kFixed);
     EXPECT_EQ(sh(command), HB_ZE_OK) << readFile(w.dir + "/out");

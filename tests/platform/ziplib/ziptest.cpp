@@ -55,6 +55,22 @@ void put32(std::string &s, uint32_t v)
 
 } // namespace
 
+int answerMediaQuestion(const std::vector<std::pair<int, std::string>> &answers, size_t &next,
+                        int boxType, int64_t pathAt, char *text, size_t textSize, int *result)
+{
+    if ((boxType != HB_BOX_MEDIUM && boxType != HB_BOX_YESNO) || next >= answers.size())
+        return 0;
+    const auto &[button, path] = answers[next++];
+    *result = button;
+    if (boxType == HB_BOX_MEDIUM) {
+        const std::string chosen =
+            path.empty() && pathAt >= 0 && size_t(pathAt) <= std::strlen(text) ? text + pathAt
+                                                                               : path;
+        std::snprintf(text, textSize, "%s", chosen.c_str());
+    }
+    return 1;
+}
+
 Unzip::Unzip()
 {
     c.structSize = sizeof c;
@@ -68,6 +84,9 @@ Unzip::Unzip()
         if (threadId() != self->m_thread)
             self->callbacksOnOtherThread = true;
         self->messages.push_back({number, boxType, p1, p2, text});
+        if (boxType == HB_BOX_MEDIUM)
+            return answerMediaQuestion(self->answers, self->m_nextAnswer, boxType, p2, text,
+                                       textSize, result);
         if ((boxType == HB_BOX_OVERWRITE || boxType == HB_BOX_PASSWORD) &&
             self->m_nextAnswer < self->answers.size()) {
             const auto &a = self->answers[self->m_nextAnswer++];

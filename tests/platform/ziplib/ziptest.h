@@ -22,8 +22,15 @@ struct Message
     std::string text;
 };
 
+// Answers a media question (HB_BOX_MEDIUM, HB_BOX_YESNO) with answers[next++] when there is
+// one: 1 with *result set, the medium's path written into text ("" keeps the prefilled one,
+// which starts at byte pathAt); else 0.
+int answerMediaQuestion(const std::vector<std::pair<int, std::string>> &answers, size_t &next,
+                        int boxType, int64_t pathAt, char *text, size_t textSize, int *result);
+
 // One command record with recording callbacks. Answers are given to questions in order (button
-// HB_ID_*, and a password for HB_BOX_PASSWORD); then each box's default.
+// HB_ID_*, and a password for HB_BOX_PASSWORD, a path for HB_BOX_MEDIUM); then each box's
+// default.
 class Unzip
 {
 public:

@@ -88,12 +88,13 @@ Zip::Zip()
     c.user = this;
     m_thread = threadId();
     c.onMessage = [](void *user, int number, int boxType, int64_t p1, int64_t p2, char *text,
-                     size_t, char *, size_t, int *) -> int {
+                     size_t textSize, char *, size_t, int *result) -> int {
         auto *self = static_cast<Zip *>(user);
         if (threadId() != self->m_thread)
             self->callbacksOnOtherThread = true;
         self->messages.push_back({number, boxType, p1, p2, text});
-        return 0;
+        return answerMediaQuestion(self->answers, self->m_nextAnswer, boxType, p2, text, textSize,
+                                   result);
     };
     c.onMajor = [](void *user, const char *text, int percent) -> int {
         auto *self = static_cast<Zip *>(user);
@@ -113,6 +114,7 @@ Zip::Zip()
 
 int Zip::run(int operation)
 {
+    m_nextAnswer = 0;
     messages.clear();
     major.clear();
     minor.clear();

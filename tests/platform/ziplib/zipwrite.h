@@ -18,6 +18,9 @@ public:
     HbZipCommand c{};
     std::vector<Message> messages;
     std::vector<std::pair<std::string, int>> major, minor;
+    // Answers to the media questions (HB_BOX_MEDIUM, HB_BOX_YESNO) in order, then each box's
+    // default: a button, and for the medium question a path ("" keeps the prefilled one).
+    std::vector<std::pair<int, std::string>> answers;
     std::function<bool(int percent)> cancelMajor;
     std::function<bool(const std::string &item, int percent)> cancelMinor;
     bool callbacksOnOtherThread = false;
@@ -34,6 +37,7 @@ public:
 private:
     std::string m_zip, m_items, m_password, m_comment, m_suffixes;
     uint64_t m_thread = 0;
+    size_t m_nextAnswer = 0;
 };
 
 // The entry names of an archive as Python's zipfile lists them (empty on failure).
