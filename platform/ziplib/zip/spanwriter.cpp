@@ -161,8 +161,10 @@ public:
         copyMsg.showAs(m_tempZip, m_zipPath);
         if (int rc = content.build(&copy, copyMsg))
             return rc;
-        if (int rc = layOut())
+        if (int rc = layOut()) {
+            keepOriginal();
             return rc;
+        }
         if (m_cmd->Options & HB_OPT_DELETE_ORIGINAL)
             content.deleteOriginals();
         return HB_ZE_OK;
@@ -232,7 +234,36 @@ private:
                              " is a part of a volume set, and a volume set is never changed"});
         if (ZipError e = copyWholeFile(lock.fd(), m_tempZip))
             return fail(e);
+        // The zip at the target is replaced by the first volume (or erased with its medium)
+        // before the set is complete: a set that ends incomplete leaves the user this copy.
+        m_original = m_temp.path() + "/original.zip";
+        if (ZipError e = copyWholeFile(lock.fd(), m_original))
+            return fail(e);
         return HB_ZE_OK;
+    }
+
+    // After a set that ended incomplete: the copy of the zip that was at the target moves out
+    // of the private folder (which goes) into a folder of its own, and a message names it.
+    void keepOriginal()
+    {
+        if (m_original.empty())
+            return;
+        const char *tmp = std::getenv("TMPDIR");
+        std::string folder =
+            (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/hbzip-kept-XXXXXX";
+        std::string kept;
+        if (mkdtemp(folder.data())) {
+            kept = folder + "/" + m_place.name;
+            if (::rename(m_original.c_str(), kept.c_str()) != 0) // both in the same folder
+                kept.clear();
+        }
+        if (kept.empty()) {
+            m_msg.error(HB_ZE_TEMP, "the copy of the zip file that was at " + m_zipPath +
+                                        " could not be kept", errno);
+            return;
+        }
+        m_msg.error(HB_ZE_ABORT, "the zip file that was at " + m_zipPath +
+                                     " before this operation is kept as " + kept);
     }
 
     // ---- Laying the finished zip out over the media ---------------------------------------
@@ -575,6 +606,7 @@ private:
     VolumePlace m_place;
     PrivateFolder m_temp;
     std::string m_tempZip;
+    std::string m_original; // a copy of the zip that was at the target, if there was one
     core::UniqueFd m_zipFd;
     ArchiveDirectory m_dir;
     std::vector<OutEntry> m_entries; // offsets in the finished zip until placed on a volume

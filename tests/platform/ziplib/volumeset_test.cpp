@@ -459,6 +459,31 @@ TEST(VolumeSet, AnOrdinaryZipAtTheTargetGoesIntoTheSet)
     EXPECT_EQ(list.c.count, 11);
 }
 
+// A set that ends incomplete has already replaced the zip that was at the target: the user
+// keeps a copy of it, named in a message.
+TEST(VolumeSet, AnIncompleteSetKeepsTheZipThatWasAtTheTarget)
+{
+    const Media media;
+    unsetenv("HB_SIMULATED_MEDIA");
+    Zip old;
+    old.setZip(media.m + "/a.zip");
+    old.setItems("\"" + media.dir + "/old/kept.txt\"");
+    writeFile(media.dir + "/old/kept.txt", "kept\n");
+    ASSERT_EQ(old.run(HB_OP_ADD), HB_ZE_OK) << old.allText();
+    const std::string before = readFile(media.m + "/a.zip");
+    media.use(kMedium);
+    Zip z = media.zip(HB_MV_USEMULTI);
+    z.answers = {{HB_ID_OK, ""}, {HB_ID_CANCEL, ""}};
+    ASSERT_EQ(z.run(HB_OP_ADD_EXISTING), HB_ZE_ABORT) << z.allText();
+    const std::string marker = " before this operation is kept as ";
+    std::string kept;
+    for (const Message &m : z.errors())
+        if (const size_t at = m.text.find(marker); at != std::string::npos)
+            kept = m.text.substr(at + marker.size());
+    ASSERT_FALSE(kept.empty()) << z.allText();
+    EXPECT_EQ(readFile(kept), before);
+}
+
 // A last part whose records do not fit the set: refused with a code, nothing allocated on the
 // archive's word and nothing read outside the parts.
 TEST(VolumeSet, DamagedSetsAreRefused)
