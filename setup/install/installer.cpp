@@ -339,6 +339,9 @@ bool Installer::placeFiles(QStringList *created, FileError *error)
     if (!makeFolders(registry.left(registry.lastIndexOf(QLatin1Char('/')) + 1), created, error) ||
         !makeFolders(platform::userDataFolder() + QStringLiteral("applications/"), created, error))
         return false;
+    for (const QString &entry : common::fileManagerEntryPaths())
+        if (!makeFolders(entry.left(entry.lastIndexOf(QLatin1Char('/')) + 1), created, error))
+            return false;
     const common::RegistrationResult registration =
         common::registerShell(common::RegistrationPaths{copy, platform::userTemplatesFolder()});
     // Without write access to the product key the registration is skipped, as at every start.

@@ -155,7 +155,7 @@ TEST(Install, InstallRemoveAndInstallAgainLeaveTheHomeAsItWas)
         test::runProgram(s, copy + QStringLiteral("hbinstall"),
                          {QStringLiteral("--remove"), QStringLiteral("--quiet")});
     ASSERT_EQ(removal.exitCode, 0) << removal.err.constData();
-    EXPECT_EQ(diff(before, homeTree(s)), QString());
+    EXPECT_EQ(diff(before, homeTree(s)), QString()) << diff(before, homeTree(s)).toStdString();
 
     const test::ProgramRun again = hbinstall(s, {QStringLiteral("--quiet")});
     ASSERT_EQ(again.exitCode, 0) << again.err.constData();
