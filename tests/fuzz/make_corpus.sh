@@ -12,7 +12,7 @@ out=$(realpath -m "${1:-$here/corpus}")
 export TZ=UTC LC_ALL=C
 work=$(mktemp -d "${TMPDIR:-/tmp}/hbcorpus.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"/{directory,extract,repair,uudecode,settings,registry}
+mkdir -p "$out"/{directory,extract,repair,volumeset,uudecode,settings,registry}
 
 # The tree every archive holds: text, binary, an empty file, a folder, a link.
 tree=$work/tree
@@ -118,6 +118,19 @@ PY
 cp "$work"/{zip-deflate,zip-store,zip-zipcrypto,zip-stream,zip-zip64,7z-deflate64,7z-bzip2,7z-lzma,7z-ppmd,7z-aes256,bsdtar-aes128,bsdtar-zipcrypto,py-lzma,py-xz,py-zstd,py-names}.zip "$out/extract/"
 cp "$work"/{zip-deflate,zip-zip64,zip-comment,bsdtar-deflate,py-names,prefixed,empty}.zip "$out/directory/"
 cp "$work"/{zip-stream,bsdtar-deflate,7z-aes256,cut,garbage-between,directory-zeroed,no-directory,prefixed}.zip "$out/repair/"
+
+# Volume sets from zip -s: a stored 66 KB file makes two parts, a 140 KB one three. The harness
+# takes the parts one after another, each ended by its marker.
+python3 -c 'import random,sys; r=random.Random(9); sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(140000)))' >"$work/large.bin"
+head -c 66000 "$work/large.bin" >"$work/medium.bin"
+for set in medium large; do
+  rm -f "$work/$set".z* "$work/$set.zip"
+  zip -q -0 -j -s 64k "$work/$set.zip" "$work/$set.bin" "$tree/a.txt"
+  parts=("$work/$set".z[0-9]* "$work/$set.zip")
+  for part in "${parts[@]:0:${#parts[@]}-1}"; do cat "$part"; printf '\nHBPART\n'; done \
+    >"$out/volumeset/zip-split-$set.bin"
+  cat "$work/$set.zip" >>"$out/volumeset/zip-split-$set.bin"
+done
 
 # UU and XX text: uuencode (sharutils) with a header before "begin", and XX text with a table
 # and with a charmap line written here.
