@@ -2,6 +2,7 @@
 #include "common/unzipfile.h"
 
 #include "common/zipmessagebox.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
 
@@ -53,10 +54,10 @@ bool TUnzipFile::Run(int code)
     }
     HbZipCommand &c = *m_command;
     // The iteration state and the last member stay; everything else comes from the properties.
-    const QByteArray zipFile = QFile::encodeName(lpszZipFile);
+    const QByteArray zipFile = hb::platform::fileNameBytes(lpszZipFile);
     const QByteArray fileSpec = lpszFileSpec.toUtf8();
     const QByteArray password = lpszEncryptCode.toUtf8();
-    const QByteArray destination = QFile::encodeName(lpszDestination);
+    const QByteArray destination = hb::platform::fileNameBytes(lpszDestination);
     std::vector<char> returnString;
     c.structSize = sizeof(HbZipCommand);
     c.version = HB_ZIP_COMMAND_VERSION;

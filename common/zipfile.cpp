@@ -2,6 +2,7 @@
 #include "common/zipfile.h"
 
 #include "common/zipmessagebox.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
 
@@ -49,10 +50,10 @@ bool TZipFile::Run(int code)
     }
     HbZipCommand &c = *m_command;
     std::memset(&c, 0, sizeof c);
-    const QByteArray zipFile = QFile::encodeName(lpszZipFile);
+    const QByteArray zipFile = hb::platform::fileNameBytes(lpszZipFile);
     // Items are file-system paths: encoded as file names (a name that is not valid UTF-8 on disk
     // comes back to its bytes).
-    const QByteArray items = QFile::encodeName(lpszItemList);
+    const QByteArray items = hb::platform::fileNameBytes(lpszItemList);
     const QByteArray password = lpszEncryptCode.toUtf8();
     const QByteArray suffixes = lpszStoreSuffixes.toUtf8();
     const QByteArray comment = lpszComment.toUtf8();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/frame/enginestart.h"
 
+#include "platform/filenames.h"
 #include "platform/messagebox.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ bool ListFile::atEnd() const
 
 QString ListFile::readLine()
 {
-    return QString::fromUtf8(readLineBytes());
+    return platform::fileNameFromBytes(readLineBytes());
 }
 
 QByteArray ListFile::readLineBytes()

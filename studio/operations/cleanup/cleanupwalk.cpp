@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/operations/cleanup/cleanupwalk.h"
 
+#include "platform/filenames.h"
 #include "studio/operations/cleanup/foldersinuse.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ public:
             ++m_counts.skipped;
             return;
         }
-        const QString folderText = QFile::decodeName(path);
+        const QString folderText = platform::fileNameFromBytes(path);
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
@@ -45,7 +46,7 @@ public:
                 break;
             const QByteArray name(entry->d_name);
             if (m_progress.report)
-                m_progress.report(folderText, QFile::decodeName(name));
+                m_progress.report(folderText, platform::fileNameFromBytes(name));
             struct stat st
             {
             };
@@ -58,7 +59,7 @@ public:
                 continue;
             }
             const QByteArray sub = path + name + '/';
-            const QString subText = QFile::decodeName(sub);
+            const QString subText = platform::fileNameFromBytes(sub);
             if (st.st_dev != m_device || m_inUse.covers(subText)) {
                 ++m_counts.skipped;
                 continue;
@@ -101,7 +102,7 @@ private:
 CleanupCounts emptyTemporaryFolder(const QString &folder, FoldersInUse &inUse,
                                    const CleanupProgress &progress)
 {
-    QByteArray path = QFile::encodeName(folder);
+    QByteArray path = platform::fileNameBytes(folder);
     if (!path.endsWith('/'))
         path += '/';
     // Opened without its ending "/", so that O_NOFOLLOW holds for the folder itself.

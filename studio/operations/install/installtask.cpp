@@ -3,6 +3,7 @@
 
 #include "common/enginerun.h"
 #include "common/settingsfile.h"
+#include "platform/filenames.h"
 #include "studio/core/neighborhood.h"
 #include "studio/core/studiologging.h"
 #include "studio/operations/cleanup/foldersinuse.h"
@@ -90,7 +91,7 @@ void Install::run()
     run.showBox = [this](const platform::MessageBoxRequest &request) { showBox(request); };
     common::ExtractJob job;
     job.layout = common::ExtractLayout::Install;
-    job.groups = {common::ExtractGroup{QFile::encodeName(m_zipPath), QFile::encodeName(destination),
+    job.groups = {common::ExtractGroup{platform::fileNameBytes(m_zipPath), platform::fileNameBytes(destination),
                                        m_items}};
     const common::EngineOutcome outcome = common::runEngineJob(run, job);
     settings.remove(); // the engine has ended: the password goes with the file

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "studio/operations/view/privatesettings.h"
 
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "studio/core/neighborhood.h"
 #include "studio/operations/cleanup/foldersinuse.h"
@@ -30,7 +31,7 @@ bool PrivateSettings::prepare()
         return false;
     }
     const QString path = m_folder + QStringLiteral("settings.hbs");
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(platform::fileNameBytes(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = QStringLiteral("Cannot write \"") + path + QStringLiteral("\": ") +
@@ -65,9 +66,9 @@ bool PrivateSettings::writeCompression(const common::CompressionSettings &values
 void PrivateSettings::remove()
 {
     if (!m_path.isEmpty())
-        ::unlink(QFile::encodeName(m_path).constData());
+        ::unlink(platform::fileNameBytes(m_path).constData());
     if (!m_folder.isEmpty())
-        ::rmdir(QFile::encodeName(m_folder).constData());
+        ::rmdir(platform::fileNameBytes(m_folder).constData());
     m_path.clear();
     m_folder.clear();
     m_inUse.reset();

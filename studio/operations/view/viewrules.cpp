@@ -2,6 +2,7 @@
 #include "studio/operations/view/viewrules.h"
 
 #include "platform/associations.h"
+#include "platform/filenames.h"
 #include "platform/textfile.h"
 
 #include <QFile>
@@ -72,7 +73,7 @@ FileStamp FileStamp::of(const QString &path)
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(platform::fileNameBytes(path).constData(), &st) != 0)
         return s;
     s.exists = true;
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -4,6 +4,7 @@
 #include "common/enginerun.h"
 #include "common/settingsfile.h"
 #include "platform/core/treedelete.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "studio/core/neighborhood.h"
@@ -109,7 +110,7 @@ View::Extraction View::extract(const QString &folder, const QString &password)
     common::ExtractJob job;
     job.layout = common::ExtractLayout::View;
     job.groups = {common::ExtractGroup{
-        QFile::encodeName(m_request.zipPath), QFile::encodeName(folder), {m_request.entryPath}}};
+        platform::fileNameBytes(m_request.zipPath), platform::fileNameBytes(folder), {m_request.entryPath}}};
     const common::EngineOutcome outcome = common::runEngineJob(run, job);
     settings.remove(); // the engine has ended: the password goes with the file
     using S = common::EngineOutcome::Status;
@@ -128,7 +129,7 @@ View::Extraction View::extract(const QString &folder, const QString &password)
     struct stat st
     {
     };
-    const QByteArray file = QFile::encodeName(folder + m_request.entryPath);
+    const QByteArray file = platform::fileNameBytes(QString(folder + m_request.entryPath));
     if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return Extraction::Failed;
     return Extraction::Done;
@@ -211,7 +212,7 @@ QString View::writeBack(const QString &file, const QString &password)
     const QString stagedFolder = staged.left(staged.lastIndexOf(u'/') + 1);
     QString why;
     if (!QDir().mkpath(stagedFolder) ||
-        (::link(QFile::encodeName(file).constData(), QFile::encodeName(staged).constData()) != 0 &&
+        (::link(platform::fileNameBytes(file).constData(), platform::fileNameBytes(staged).constData()) != 0 &&
          !QFile::copy(file, staged))) {
         why = QStringLiteral("the edited file could not be staged");
     }
@@ -225,8 +226,8 @@ QString View::writeBack(const QString &file, const QString &password)
                                               m_services.studioFolder, viewtext::caption());
             run.showBox = [this](const platform::MessageBoxRequest &r) { showBox(r); };
             common::CompressJob job;
-            job.zipFile = QFile::encodeName(m_request.zipPath);
-            job.trees = {QFile::encodeName(stage)};
+            job.zipFile = platform::fileNameBytes(m_request.zipPath);
+            job.trees = {platform::fileNameBytes(stage)};
             const common::EngineOutcome outcome = common::runEngineJob(run, job);
             settings.remove();
             using S = common::EngineOutcome::Status;
@@ -242,7 +243,7 @@ QString View::writeBack(const QString &file, const QString &password)
             }
         }
     }
-    core::removeTree(QFile::encodeName(stage).toStdString());
+    core::removeTree(platform::fileNameBytes(stage).toStdString());
     return why;
 }
 
@@ -253,10 +254,10 @@ QString View::keepCopy(const QString &file)
         base = platform::userDataFolder() + QStringLiteral("Harbel/Kept edits/");
     if (!QDir().mkpath(base))
         return {};
-    QByteArray pattern = QFile::encodeName(base + QStringLiteral("hbsXXXXXX"));
+    QByteArray pattern = platform::fileNameBytes(QString(base + QStringLiteral("hbsXXXXXX")));
     if (!::mkdtemp(pattern.data()))
         return {};
-    const QString kept = QFile::decodeName(pattern) + u'/' + itemName(m_request.entryPath);
+    const QString kept = platform::fileNameFromBytes(pattern) + u'/' + itemName(m_request.entryPath);
     return QFile::copy(file, kept) ? kept : QString();
 }
 

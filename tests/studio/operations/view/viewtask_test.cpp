@@ -4,6 +4,7 @@
 // or that cannot be extracted; and a protected item edited with the fake editor: the password is
 // asked once, the edit goes back encrypted, and afterwards no file of the sandbox (installation,
 // temporary folders, settings) holds the password.
+#include "platform/filenames.h"
 #include "studio/operations/cleanup/foldersinuse.h"
 #include "studio/operations/enginetasks/operationsetup.h"
 #include "studio/operations/view/rememberedpassword.h"
@@ -141,6 +142,43 @@ private Q_SLOTS:
             QVERIFY2(!hb::studio::test::readAll(path).contains(needle), qPrintable(path));
         }
         QVERIFY(read > 10);
+    }
+
+    // A zip in a folder whose name is not UTF-8: extracted, edited and written back under its
+    // own bytes.
+    void aZipWhosePathIsNotUtf8IsEditedInPlace()
+    {
+        ViewSandbox v;
+        v.sandbox.applyToThisProcess();
+        for (const QString &item : v.environment()) {
+            const qsizetype eq = item.indexOf(u'=');
+            qputenv(item.left(eq).toLatin1().constData(), item.mid(eq + 1).toUtf8());
+        }
+        qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(v.sandbox.root() + u"engine.jsonl"_qs));
+        v.addFakeEditor();
+        const QString plain = v.sandbox.root() + QStringLiteral("plain.zip");
+        QVERIFY(v.makeZip(plain, {{QStringLiteral("note.txt"), "first line\n"}}));
+        const QByteArray folder = QFile::encodeName(v.sandbox.root()) + "caf\xe9";
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        const QByteArray bytes = folder + "/a.zip";
+        QVERIFY(::rename(QFile::encodeName(plain).constData(), bytes.constData()) == 0);
+
+        QStringList statuses;
+        ViewServices services;
+        services.studioFolder = v.sandbox.installFolder();
+        services.engines = withOwnEngines({}, v.sandbox.installFolder());
+        services.showStatus = [&](const QString &text) { statuses << text; };
+        services.alwaysUpdate = [] { return true; };
+        ViewRequest request;
+        request.zipPath = hb::platform::fileNameFromBytes(bytes);
+        request.entryPath = QStringLiteral("note.txt");
+        ViewOperation operation(services);
+        const TaskHandle task = operation.view(request);
+        QTRY_VERIFY_WITH_TIMEOUT(task->hasEnded(), 60000);
+        QCOMPARE(statuses.last(), u"View or edit complete of file \"note.txt\"."_qs);
+        QVERIFY(::rename(bytes.constData(), QFile::encodeName(plain).constData()) == 0);
+        QCOMPARE(hb::studio::test::unzipEntry(plain, QStringLiteral("note.txt")),
+                 QByteArray("first line\nadded line\n"));
     }
 
     // What the task does with items that are only shown, that nothing can open, that a program
