@@ -43,6 +43,17 @@ void answerPasswordDialog(const QString &text, bool proceed)
     timer->start(10);
 }
 
+// The sandbox's folders and desktop for this process: the task runs here, its engines as
+// processes of their own.
+void useInThisProcess(ViewSandbox &v)
+{
+    v.sandbox.applyToThisProcess();
+    for (const QString &item : v.environment()) {
+        const qsizetype eq = item.indexOf(u'=');
+        qputenv(item.left(eq).toLatin1().constData(), item.mid(eq + 1).toUtf8());
+    }
+}
+
 } // namespace
 
 class ViewTaskTest : public QObject
@@ -83,11 +94,7 @@ private Q_SLOTS:
     {
         ViewSandbox v;
         QVERIFY(v.sandbox.isValid());
-        v.sandbox.applyToThisProcess();
-        for (const QString &item : v.environment()) {
-            const qsizetype eq = item.indexOf(u'=');
-            qputenv(item.left(eq).toLatin1().constData(), item.mid(eq + 1).toUtf8());
-        }
+        useInThisProcess(v);
         v.addFakeEditor();
         const QString secret = QStringLiteral("Sesame-4711-xyzzy");
         const QString zip = v.sandbox.root() + QStringLiteral("p.zip");
@@ -149,11 +156,7 @@ private Q_SLOTS:
     void aZipWhosePathIsNotUtf8IsEditedInPlace()
     {
         ViewSandbox v;
-        v.sandbox.applyToThisProcess();
-        for (const QString &item : v.environment()) {
-            const qsizetype eq = item.indexOf(u'=');
-            qputenv(item.left(eq).toLatin1().constData(), item.mid(eq + 1).toUtf8());
-        }
+        useInThisProcess(v);
         qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(v.sandbox.root() + u"engine.jsonl"_qs));
         v.addFakeEditor();
         const QString plain = v.sandbox.root() + QStringLiteral("plain.zip");
@@ -216,11 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(bool, handlerRan);
         ViewSandbox v;
-        v.sandbox.applyToThisProcess();
-        for (const QString &item : v.environment()) {
-            const qsizetype eq = item.indexOf(u'=');
-            qputenv(item.left(eq).toLatin1().constData(), item.mid(eq + 1).toUtf8());
-        }
+        useInThisProcess(v);
         // The engines are processes of their own: their boxes are answered through the log.
         qputenv("HB_MESSAGEBOX_LOG", QFile::encodeName(v.sandbox.root() + u"engine.jsonl"_qs));
         if (!handlerType.isEmpty())
