@@ -3,6 +3,8 @@
 
 #include "common/enginerun.h"
 #include "common/settingsfile.h"
+#include "common/unzipfile.h"
+#include "common/zipfile.h"
 #include "platform/core/treedelete.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
@@ -30,6 +32,15 @@ namespace {
 // A program that returns this quickly with the file untouched most likely handed the file to an
 // instance that was already running.
 constexpr qint64 kHandedOffMs = 2000;
+
+
+// The look-up and the removal of folder entries talk to nobody: their messages (an entry not
+// found, the entry deleted) are expected and kept from the user; a question is declined.
+int quietly(int, int, qint64, qint64, QString &, QString &, int &answer)
+{
+    answer = HB_ID_CANCEL;
+    return 1;
+}
 
 } // namespace
 
@@ -208,6 +219,9 @@ QString View::writeBack(const QString &file, const QString &password)
         [] { return MakeTempFolder(QStringLiteral("Stage")); }, &stageInUse);
     if (stage.isEmpty())
         return QStringLiteral("no temporary folder could be made");
+    // The engine stores the staging tree's folders as folder entries; those the zip did not have
+    // are taken out again, so that only the item goes in.
+    const QStringList newFolders = foldersWithoutEntries();
     const QString staged = stage + m_request.entryPath;
     const QString stagedFolder = staged.left(staged.lastIndexOf(u'/') + 1);
     QString why;
@@ -244,7 +258,46 @@ QString View::writeBack(const QString &file, const QString &password)
         }
     }
     core::removeTree(platform::fileNameBytes(stage).toStdString());
+    if (why.isEmpty())
+        removeAddedFolderEntries(newFolders);
     return why;
+}
+
+QStringList View::foldersWithoutEntries() const
+{
+    QStringList missing;
+    const qsizetype last = m_request.entryPath.lastIndexOf(u'/');
+    if (last <= 0)
+        return missing;
+    TUnzipFile zip(QStringList{m_services.studioFolder});
+    zip.lpszZipFile = m_request.zipPath;
+    zip.Options = TUnzipFile::TestFlag | TUnzipFile::QuietFlag;
+    zip.OnMessageCallback = quietly;
+    for (qsizetype at = m_request.entryPath.indexOf(u'/'); at > 0 && at <= last;
+         at = m_request.entryPath.indexOf(u'/', at + 1)) {
+        const QString folder = m_request.entryPath.left(at + 1);
+        zip.exactItems = {TZipItem::name(folder.toUtf8())};
+        zip.Run(8);
+        if (zip.returnCode() == HB_ZE_NONE)
+            missing << folder;
+    }
+    return missing;
+}
+
+void View::removeAddedFolderEntries(const QStringList &folders) const
+{
+    if (folders.isEmpty())
+        return;
+    TZipFile zip(QStringList{m_services.studioFolder});
+    zip.lpszZipFile = m_request.zipPath;
+    zip.Options = TZipFile::QuietFlag;
+    zip.OnMessageCallback = quietly;
+    for (const QString &folder : folders)
+        zip.exactItems << TZipItem::name(folder.toUtf8());
+    // The edit is in the zip either way: a folder entry left over is only reported.
+    if (!zip.Run(HB_OP_DELETE) || zip.returnCode() != HB_ZE_OK)
+        qCWarning(lcStudio).noquote() << displayName() << "folder entries not removed, code"
+                                      << zip.returnCode();
 }
 
 QString View::keepCopy(const QString &file)

@@ -50,6 +50,10 @@ private:
     void editAndWriteBack(const QString &file, const QString &folder, const QString &password);
     // Runs hbpacker on exactly the edited file; empty on success, else why it was not written.
     QString writeBack(const QString &file, const QString &password);
+    // The item's parent folders that have no entry of their own in the zip ("docs/", ...).
+    QStringList foldersWithoutEntries() const;
+    // Removes the folder entries the write-back's tree added where the zip had none.
+    void removeAddedFolderEntries(const QStringList &folders) const;
     // Copies the edited file to a folder of its own outside the temporary folder.
     QString keepCopy(const QString &file);
     void status(const QString &text);

@@ -35,14 +35,22 @@ TEST(ViewDrive, TheAnswerDecidesWhetherOnlyTheEditedFileGoesBack)
     {
         const char *answer;
         bool written;
+        bool folderEntry; // the zip has an entry of its own for "docs/"
     };
-    for (const Case c : {Case{"Yes", true}, Case{"No", false}}) {
+    for (const Case c : {Case{"Yes", true, false}, Case{"Yes", true, true},
+                         Case{"No", false, false}}) {
         ViewSandbox v;
         v.addFakeEditor();
         v.setAlwaysUpdate(false);
         const QString zip = v.sandbox.root() + QStringLiteral("a.zip");
         ASSERT_TRUE(v.makeZip(zip, {{QStringLiteral("docs/note.txt"), kNote},
                                     {QStringLiteral("keep.txt"), "keep\n"}}));
+        if (c.folderEntry) { // "docs/" added on its own, from the folder makeZip wrote
+            QProcess add;
+            add.setWorkingDirectory(v.sandbox.root() + QStringLiteral("src-a"));
+            add.start(QStringLiteral("zip"), {QStringLiteral("-q"), zip, QStringLiteral("docs")});
+            ASSERT_TRUE(add.waitForFinished(60000) && add.exitCode() == 0);
+        }
         const QByteArray before = readAll(zip);
         const QString boxes = v.sandbox.root() + QStringLiteral("boxes.jsonl");
         const test::ProgramRun run =
@@ -53,16 +61,18 @@ TEST(ViewDrive, TheAnswerDecidesWhetherOnlyTheEditedFileGoesBack)
                   boxes, QString::fromLatin1(c.answer));
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const QList<QVariantMap> shown = test::readMessageBoxLog(boxes);
-        ASSERT_EQ(shown.size(), 1) << c.answer; // the update question, nothing else
+        ASSERT_EQ(shown.size(), 1) << c.answer << readAll(boxes).constData(); // the question
         EXPECT_EQ(shown[0].value(QStringLiteral("caption")).toString(),
                   QStringLiteral("File \"note.txt\" Modified"));
         if (c.written) {
             EXPECT_EQ(unzipEntry(zip, QStringLiteral("docs/note.txt")), kNote + "added line\n");
-            const QStringList names = unzipNames(zip);
-            EXPECT_FALSE(names.contains(QStringLiteral("docs/note.txt~")))
-                << names.join(u' ').toStdString();
-            EXPECT_FALSE(names.contains(QStringLiteral("docs/note.txt.new")));
-            EXPECT_TRUE(names.contains(QStringLiteral("keep.txt")));
+            // Exactly the names there were: no backup, no folder entry the zip did not have.
+            QStringList names = unzipNames(zip);
+            names.sort();
+            QStringList expected{QStringLiteral("docs/note.txt"), QStringLiteral("keep.txt")};
+            if (c.folderEntry)
+                expected.prepend(QStringLiteral("docs/"));
+            EXPECT_EQ(names, expected) << names.join(u' ').toStdString();
         } else {
             EXPECT_EQ(readAll(zip), before);
         }
