@@ -236,7 +236,7 @@ InstallOutcome Installer::install()
     }
     if (!copyOrRefresh(&outcome))
         return outcome;
-    outcome.ok = integrate(&outcome.error);
+    outcome.ok = integrate(created, &outcome.error);
     return outcome;
 }
 
@@ -294,10 +294,10 @@ bool Installer::copyOrRefresh(InstallOutcome *outcome)
     return ok;
 }
 
-bool Installer::integrate(FileError *error)
+bool Installer::integrate(const QStringList &madeBefore, FileError *error)
 {
     const QString copy = userCopyFolder();
-    QStringList created;
+    QStringList created = madeBefore; // the data folder's own parents too, in a fresh home
     const bool ok = placeFiles(&created, error);
     // The folders made are recorded even after a failure, so that a removal takes them too.
     if (!created.isEmpty()) {

@@ -40,7 +40,8 @@ public:
 
 private:
     bool copyOrRefresh(InstallOutcome *outcome);
-    bool integrate(platform::FileError *error);
+    // madeBefore: the folders install() made for the copy (recorded with the others).
+    bool integrate(const QStringList &madeBefore, platform::FileError *error);
     bool placeFiles(QStringList *created, platform::FileError *error);
     QString m_source;
 };

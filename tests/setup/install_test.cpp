@@ -163,6 +163,27 @@ TEST(Install, InstallRemoveAndInstallAgainLeaveTheHomeAsItWas)
     EXPECT_TRUE(QFile::exists(copy + QStringLiteral("hbstudio")));
 }
 
+// A home in which the data and configuration folders do not exist yet: the folders the
+// installation makes up to them go again with it.
+TEST(Install, RemovalInAFreshHomeTakesTheFoldersTheInstallationMade)
+{
+    test::Sandbox s;
+    ASSERT_TRUE(s.isValid());
+    const QString home = s.home() + QStringLiteral("/fresh");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QStringList env{QStringLiteral("HOME=") + home,
+                          QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+                          QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
+    const test::ProgramRun install = hbinstall(s, {QStringLiteral("--quiet")}, env);
+    ASSERT_EQ(install.exitCode, 0) << install.err.constData();
+    const test::ProgramRun removal = test::runProgram(
+        s, home + QStringLiteral("/.local/share/orvanta/harbel98/hbinstall"),
+        {QStringLiteral("--remove"), QStringLiteral("--quiet")}, env);
+    ASSERT_EQ(removal.exitCode, 0) << removal.err.constData();
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 TEST(Install, RemovalKeepsWhatIsNotTheInstallationsAndNamesIt)
 {
     test::Sandbox s;
