@@ -121,7 +121,9 @@ cp "$work"/{zip-stream,bsdtar-deflate,7z-aes256,cut,garbage-between,directory-ze
 
 # Volume sets from zip -s: a stored 66 KB file makes two parts, a 140 KB one three. The harness
 # takes the parts one after another, each ended by its marker.
-python3 -c 'import random,sys; r=random.Random(9); sys.stdout.buffer.write(bytes(r.randrange(256) for _ in range(140000)))' >"$work/large.bin"
+# (numbered text lines: the parts are stored, so their size is kept, yet git packs them small)
+seq -f 'line %06g of a file spread over the parts of a volume set' 1 2500 >"$work/lines.txt"
+head -c 140000 "$work/lines.txt" >"$work/large.bin"
 head -c 66000 "$work/large.bin" >"$work/medium.bin"
 for set in medium large; do
   rm -f "$work/$set".z* "$work/$set.zip"
