@@ -435,17 +435,28 @@ TEST(VolumeSet, EraseFlagTable)
     }
 }
 
-// An ordinary zip already at the target goes into the set as the operation says: its entries
-// stay beside the new ones.
-TEST(VolumeSet, AnOrdinaryZipAtTheTargetGoesIntoTheSet)
+namespace {
+
+// An ordinary zip of one file at the target, a.zip on the medium's folder, written while the
+// folder is not a simulated medium.
+void placeOrdinaryZip(const Media &media)
 {
-    const Media media;
     unsetenv("HB_SIMULATED_MEDIA");
     Zip old;
     old.setZip(media.m + "/a.zip");
     old.setItems("\"" + media.dir + "/old/kept.txt\"");
     writeFile(media.dir + "/old/kept.txt", "kept\n");
     ASSERT_EQ(old.run(HB_OP_ADD), HB_ZE_OK) << old.allText();
+}
+
+} // namespace
+
+// An ordinary zip already at the target goes into the set as the operation says: its entries
+// stay beside the new ones.
+TEST(VolumeSet, AnOrdinaryZipAtTheTargetGoesIntoTheSet)
+{
+    const Media media;
+    ASSERT_NO_FATAL_FAILURE(placeOrdinaryZip(media));
     media.use(kMedium);
     Zip z = media.zip(HB_MV_USEMULTI);
     z.answers = many(HB_ID_OK);
@@ -464,12 +475,7 @@ TEST(VolumeSet, AnOrdinaryZipAtTheTargetGoesIntoTheSet)
 TEST(VolumeSet, AnIncompleteSetKeepsTheZipThatWasAtTheTarget)
 {
     const Media media;
-    unsetenv("HB_SIMULATED_MEDIA");
-    Zip old;
-    old.setZip(media.m + "/a.zip");
-    old.setItems("\"" + media.dir + "/old/kept.txt\"");
-    writeFile(media.dir + "/old/kept.txt", "kept\n");
-    ASSERT_EQ(old.run(HB_OP_ADD), HB_ZE_OK) << old.allText();
+    ASSERT_NO_FATAL_FAILURE(placeOrdinaryZip(media));
     const std::string before = readFile(media.m + "/a.zip");
     media.use(kMedium);
     Zip z = media.zip(HB_MV_USEMULTI);

@@ -54,6 +54,18 @@ void useInThisProcess(ViewSandbox &v)
     }
 }
 
+// The task's services for the sandbox's installation: every change written back without a
+// question, the status texts collected.
+ViewServices updatingServices(const ViewSandbox &v, QStringList *statuses)
+{
+    ViewServices services;
+    services.studioFolder = v.sandbox.installFolder();
+    services.engines = withOwnEngines({}, v.sandbox.installFolder());
+    services.showStatus = [statuses](const QString &text) { *statuses << text; };
+    services.alwaysUpdate = [] { return true; };
+    return services;
+}
+
 } // namespace
 
 class ViewTaskTest : public QObject
@@ -167,11 +179,7 @@ private Q_SLOTS:
         QVERIFY(::rename(QFile::encodeName(plain).constData(), bytes.constData()) == 0);
 
         QStringList statuses;
-        ViewServices services;
-        services.studioFolder = v.sandbox.installFolder();
-        services.engines = withOwnEngines({}, v.sandbox.installFolder());
-        services.showStatus = [&](const QString &text) { statuses << text; };
-        services.alwaysUpdate = [] { return true; };
+        const ViewServices services = updatingServices(v, &statuses);
         ViewRequest request;
         request.zipPath = hb::platform::fileNameFromBytes(bytes);
         request.entryPath = QStringLiteral("note.txt");
@@ -236,11 +244,7 @@ private Q_SLOTS:
             return hb::platform::MessageBoxAnswer{hb::platform::MsgButton::Ok, {}};
         });
         QStringList statuses;
-        ViewServices services;
-        services.studioFolder = v.sandbox.installFolder();
-        services.engines = withOwnEngines({}, v.sandbox.installFolder());
-        services.showStatus = [&](const QString &text) { statuses << text; };
-        services.alwaysUpdate = [] { return true; };
+        const ViewServices services = updatingServices(v, &statuses);
         ViewRequest request;
         request.zipPath = zip;
         request.entryPath = entry;
