@@ -4,13 +4,13 @@
 #include "platform/ziplib/include/hbziplib.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
-#include <set>
+#include <unordered_set>
 
 namespace hb::ziplib {
 
@@ -21,11 +21,6 @@ bool hasWildcard(std::string_view s)
     return s.find_first_of("*?") != std::string_view::npos;
 }
 
-bool isHidden(const std::string &component)
-{
-    return !component.empty() && component[0] == '.';
-}
-
 class Walker
 {
 public:
@@ -34,6 +29,7 @@ public:
     // base: the folder the item names relative to ("/a/b/", with its trailing "/").
     void addPath(const std::string &path, const std::string &base, bool explicitName)
     {
+        (void)explicitName;
         struct stat st
         {
         };
@@ -41,73 +37,67 @@ public:
             m_out.warnings.push_back({HB_ZE_OPEN, errno, "name not matched: " + path});
             return;
         }
-        const std::string name = path.substr(base.size());
-        (void)explicitName;
-        if (S_ISLNK(st.st_mode)) {
-            std::string target(4096, '\0');
-            const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-            if (n < 0) {
-                m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the link " + path});
-                return;
-            }
-            target.resize(size_t(n));
-            SourceItem item{SourceItem::Kind::Link,     path,       name,  target.size(),
-                            int64_t(st.st_mtim.tv_sec), st.st_mode, target};
-            push(std::move(item), base);
-        } else if (S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
             walk(path + "/", "*.*", base, m_opt.recurse);
-        } else if (S_ISREG(st.st_mode)) {
-            SourceItem item{SourceItem::Kind::File,     path,       name, uint64_t(st.st_size),
-                            int64_t(st.st_mtim.tv_sec), st.st_mode, {}};
-            push(std::move(item), base);
-        } else {
-            m_out.warnings.push_back({HB_ZE_OPEN, 0, "not a file: " + path});
-        }
+        else
+            addEntry(path, st, base, AT_FDCWD, path.c_str());
     }
 
     // folder ends with "/"; the files matching pattern, and with recursion every folder below.
     void walk(const std::string &folder, const std::string &pattern, const std::string &base,
               bool recurse)
     {
-        DIR *d = opendir(folder.c_str());
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the folder " + folder});
+            return;
+        }
+        walkAt(fd, folder, pattern, base, recurse);
+    }
+
+    // Takes fd (an open folder). Names are looked at relative to it, each once, and folders
+    // below are entered through it without following a link, so a folder swapped for a link
+    // during the walk is not followed.
+    void walkAt(int fd, const std::string &folder, const std::string &pattern,
+                const std::string &base, bool recurse)
+    {
+        DIR *d = fdopendir(fd);
         if (!d) {
             m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the folder " + folder});
+            ::close(fd);
             return;
         }
         std::vector<std::string> names;
         while (dirent *e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n == "." || n == "..")
+            const char *n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                 continue;
-            if (!m_opt.includeHidden && isHidden(n))
+            if (!m_opt.includeHidden && n[0] == '.')
                 continue;
-            names.push_back(n);
+            names.emplace_back(n);
         }
-        closedir(d);
         std::sort(names.begin(), names.end());
-        std::vector<std::string> subfolders;
+        std::vector<std::pair<std::string, struct stat>> subfolders;
         for (const std::string &n : names) {
-            const std::string path = folder + n;
             struct stat st
             {
             };
-            if (lstat(path.c_str(), &st) != 0)
+            if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISDIR(st.st_mode)) {
                 if (recurse)
-                    subfolders.push_back(path);
+                    subfolders.emplace_back(n, st);
                 continue;
             }
-            if (!wildcardMatch(pattern, n))
+            if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) || !wildcardMatch(pattern, n))
                 continue;
-            if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
-                addPath(path, base, false);
+            addEntry(folder + n, st, base, fd, n.c_str());
         }
-        for (const std::string &sub : subfolders) {
-            struct stat st
-            {
-            };
-            if (lstat(sub.c_str(), &st) != 0)
+        for (const auto &[n, st] : subfolders) {
+            const std::string sub = folder + n;
+            const int subFd =
+                ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (subFd < 0)
                 continue;
             if (!m_opt.noDirectoryNames) {
                 SourceItem item{SourceItem::Kind::Folder,
@@ -120,14 +110,40 @@ public:
                 push(std::move(item), base);
             }
             m_out.folders.push_back(sub);
-            walk(sub + "/", pattern, base, true);
+            walkAt(subFd, sub + "/", pattern, base, true);
         }
+        closedir(d);
     }
 
     // Files, links and folders the items took so far (also those already taken by another item).
     size_t taken() const { return m_taken; }
 
 private:
+    // A file or link the walk found (st: its lstat); name: the path relative to dirFd.
+    void addEntry(const std::string &path, const struct stat &st, const std::string &base,
+                  int dirFd, const char *name)
+    {
+        const std::string stored = path.substr(base.size());
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(4096, '\0');
+            const ssize_t n = readlinkat(dirFd, name, target.data(), target.size());
+            if (n < 0) {
+                m_out.warnings.push_back({HB_ZE_OPEN, errno, "cannot read the link " + path});
+                return;
+            }
+            target.resize(size_t(n));
+            SourceItem item{SourceItem::Kind::Link,     path,       stored, target.size(),
+                            int64_t(st.st_mtim.tv_sec), st.st_mode, target};
+            push(std::move(item), base);
+        } else if (S_ISREG(st.st_mode)) {
+            SourceItem item{SourceItem::Kind::File,     path,       stored, uint64_t(st.st_size),
+                            int64_t(st.st_mtim.tv_sec), st.st_mode, {}};
+            push(std::move(item), base);
+        } else {
+            m_out.warnings.push_back({HB_ZE_OPEN, 0, "not a file: " + path});
+        }
+    }
+
     void push(SourceItem item, const std::string &base)
     {
         (void)base;
@@ -172,7 +188,7 @@ private:
 
     const SourceOptions &m_opt;
     SourceList &m_out;
-    std::set<std::string> m_names, m_paths;
+    std::unordered_set<std::string> m_names, m_paths;
     DosNamer m_dos;
     size_t m_taken = 0;
 };
