@@ -5,6 +5,7 @@
 #include "platform/core/fileio.h"
 #include "platform/ziplib/include/hbziplib.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ namespace {
 constexpr uint32_t kDescriptorSig = 0x08074b50;
 constexpr size_t kBufferSize = 1u << 20;
 constexpr uint64_t kCopyJoinLimit = 64ull << 20;
+// Written data is handed to the disk in steps of this size while the run goes on, so that the
+// flush that ends every write finds little left to wait for.
+constexpr uint64_t kWritebackStep = 8ull << 20;
 // Sizes from here on get Zip64 fields in the local header (the encryption header and stored
 // blocks may add a little to a file's size).
 constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (1u << 20);
@@ -40,7 +44,8 @@ ZipError writeAll(int fd, uint64_t at, const void *data, size_t size)
 
 // ---- ZipOutput -----------------------------------------------------------------------------
 
-ZipOutput::ZipOutput(int fd, uint64_t position) : m_fd(fd), m_position(position)
+ZipOutput::ZipOutput(int fd, uint64_t position)
+    : m_fd(fd), m_position(position), m_writebackFrom(position)
 {
     m_buffer.reserve(kBufferSize);
 }
@@ -58,6 +63,7 @@ ZipError ZipOutput::write(const void *data, size_t size)
             if (ZipError e = writeAll(m_fd, m_position, data, size))
                 return e;
             m_position += size;
+            startWriteback();
             return {};
         }
     }
@@ -76,7 +82,18 @@ ZipError ZipOutput::flush()
         return e;
     m_position += m_buffer.size();
     m_buffer.clear();
+    startWriteback();
     return {};
+}
+
+void ZipOutput::startWriteback()
+{
+    if (m_position < m_writebackFrom + kWritebackStep)
+        return;
+    // Advisory: a failure shows at the flush that ends the run, which reports it.
+    ::sync_file_range(m_fd, off_t(m_writebackFrom), off_t(m_position - m_writebackFrom),
+                      SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = m_position;
 }
 
 ZipError ZipOutput::patch(uint64_t at, const void *data, size_t size)

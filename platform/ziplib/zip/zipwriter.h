@@ -64,6 +64,7 @@ public:
 
 private:
     ZipError copyPending();
+    void startWriteback();
 
     int m_fd;
     uint64_t m_position; // where the pending copy, and then the buffer, go
@@ -71,6 +72,7 @@ private:
     int m_copyFd = -1;
     uint64_t m_copyOffset = 0, m_copySize = 0;
     std::vector<unsigned char> m_buffer;
+    uint64_t m_writebackFrom = 0;
 };
 
 // Writes one new entry: header, data, and then either the patched header or, for encrypted
