@@ -7,7 +7,9 @@
 #include "platform/ziplib/zip/deflatejoin.h"
 
 #include <fcntl.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <new>
@@ -24,13 +27,27 @@ namespace hb::ziplib {
 
 namespace {
 
-constexpr uint64_t kWholeLimit = 8ull << 20;
+// Files up to the whole limit are one unit; larger ones are cut into pieces that are joined into
+// one stream. The limit is set per run between these bounds, so that a run of a few large files
+// still spreads over the helpers.
+constexpr uint64_t kMinWholeLimit = 4ull << 20;
+constexpr uint64_t kMaxWholeLimit = 16ull << 20;
 constexpr uint64_t kPieceSize = 4ull << 20;
 constexpr uint64_t kInFlightBudget = 96ull << 20;
+// Large files are compressed ahead of their turn, largest first, so that the run ends on small
+// files spread over every helper instead of one helper with the last large file. Their units wait,
+// compressed, until the writer reaches them; these bytes bound that.
+constexpr uint64_t kEarlyMin = 1ull << 20;
+constexpr uint64_t kEarlyBudget = 64ull << 20;
 constexpr size_t kReadStep = 64u << 10;
 // Small files queue far ahead, so that a large file being compressed does not leave the other
 // helpers idle; the byte budget bounds the memory.
 constexpr size_t kMaxUnitsInFlight = 4096;
+// Every file with units in flight stays open until it is written: at most this many, and at most
+// a quarter of what the process may open (1,024 by default on a desktop), so that a tree of many
+// small files never runs out of descriptors.
+constexpr size_t kMaxOpenFiles = 1024;
+constexpr size_t kMinOpenFiles = 16;
 
 struct Unit : PoolJob
 {
@@ -42,6 +59,7 @@ struct Unit : PoolJob
     bool last = true;
     bool store = false;
     int level = 6;
+    int igzipLevel = -1; // 0 to 3: ISA-L's igzip at that level instead of libdeflate
     // results
     std::atomic<uint64_t> readBytes{0};
     std::vector<unsigned char> out;
@@ -59,6 +77,7 @@ struct UnitSlot
 {
     const Unit *unit = nullptr;
     uint64_t length = 0;
+    bool early = false;
     std::unique_ptr<Unit> back;
 };
 
@@ -71,6 +90,7 @@ struct FileState
     uint64_t planned = 0; // bytes cut into units so far
     std::deque<UnitSlot> units;
     bool allPlanned = false;
+    bool counted = false; // among the run's open files
     ~FileState()
     {
         if (fd >= 0)
@@ -139,6 +159,35 @@ private:
         return true;
     }
 
+    // A whole unit through igzip at its level: far less setting up per call than libdeflate's,
+    // and several times its speed on data that does not compress. False when it did not shrink.
+    bool compressFast(Unit &u, const unsigned char *in, size_t size)
+    {
+        constexpr size_t kLevelBuffer =
+            std::max({ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT});
+        if (!m_igzip) {
+            m_igzip = std::make_unique<isal_zstream>();
+            m_igzipLevelBuffer.reset(new unsigned char[kLevelBuffer]);
+        }
+        isal_zstream &s = *m_igzip;
+        isal_deflate_init(&s);
+        s.level = uint32_t(std::clamp(u.igzipLevel, 0, 3));
+        s.level_buf = s.level ? m_igzipLevelBuffer.get() : nullptr;
+        s.level_buf_size = s.level ? uint32_t(kLevelBuffer) : 0;
+        s.end_of_stream = 1;
+        s.flush = NO_FLUSH;
+        s.next_in = const_cast<unsigned char *>(in);
+        s.avail_in = uint32_t(size);
+        // Room for the input less one byte: what does not fit did not shrink.
+        unsigned char *out = output(size);
+        s.next_out = out;
+        s.avail_out = uint32_t(size - 1);
+        if (size < 2 || isal_deflate(&s) != COMP_OK || s.internal_state.state != ZSTATE_END)
+            return false;
+        u.out.assign(out, out + s.total_out);
+        return true;
+    }
+
     libdeflate_compressor *compressor(int level)
     {
         if (m_compressors.empty())
@@ -149,14 +198,27 @@ private:
         return m_compressors[size_t(level)];
     }
 
-    // The helper's input buffer, kept between units (at most one unit long): no allocation and
-    // no zeroing per unit.
-    unsigned char *input(uint64_t length)
+    // The helper's input and output buffers, kept between units (at most one unit long and its
+    // compressed bound): no allocation, page faults or zeroing per unit. A unit takes a copy of
+    // what it produced, at its compressed size.
+    struct Buffer
     {
-        if (m_input.size() < length)
-            m_input.resize(size_t(length));
-        return m_input.data();
-    }
+        std::unique_ptr<unsigned char[]> data; // not zeroed: every use writes before it reads
+        size_t size = 0;
+        unsigned char *at_least(size_t length)
+        {
+            if (size < length) {
+                data.reset(); // the old content is not needed
+                const size_t grown = std::max(length, size + size / 2);
+                data.reset(new unsigned char[grown]);
+                size = grown;
+            }
+            return data.get();
+        }
+    };
+
+    unsigned char *input(uint64_t length) { return m_input.at_least(size_t(length)); }
+    unsigned char *output(size_t length) { return m_output.at_least(length); }
 
     void process(Unit &u, WorkerPool &pool)
     {
@@ -172,17 +234,20 @@ private:
         u.inSize = got;
         u.crc = uint32_t(crc32Update(0, in, size_t(got)));
         if (!u.piece) {
-            if (!u.store && got > 0) {
+            if (!u.store && got > 0 && u.igzipLevel < 0 && looksCompressed(in, size_t(got)))
+                u.igzipLevel = 1;
+            if (!u.store && got > 0 && u.igzipLevel >= 0) {
+                if (compressFast(u, in, size_t(got)))
+                    return;
+            } else if (!u.store && got > 0) {
                 libdeflate_compressor *c = compressor(u.level);
                 if (!c)
                     throw std::bad_alloc();
-                // Kept at the bound's capacity (a few bytes over the input): shrinking would
-                // copy it.
-                u.out.resize(libdeflate_deflate_compress_bound(c, size_t(got)));
-                const size_t n =
-                    libdeflate_deflate_compress(c, in, size_t(got), u.out.data(), u.out.size());
+                const size_t bound = libdeflate_deflate_compress_bound(c, size_t(got));
+                unsigned char *out = output(bound);
+                const size_t n = libdeflate_deflate_compress(c, in, size_t(got), out, bound);
                 if (n > 0 && n < got) {
-                    u.out.resize(n);
+                    u.out.assign(out, out + n);
                     return;
                 }
             }
@@ -198,9 +263,12 @@ private:
         libdeflate_compressor *c = compressor(u.level);
         if (!c)
             throw std::bad_alloc();
-        std::vector<unsigned char> out(libdeflate_deflate_compress_bound(c, size_t(got)) + 8);
-        const size_t n = libdeflate_deflate_compress(c, in, size_t(got), out.data(), out.size());
-        out.resize(n);
+        const size_t bound = libdeflate_deflate_compress_bound(c, size_t(got));
+        unsigned char *scratch = output(bound);
+        const size_t n = libdeflate_deflate_compress(c, in, size_t(got), scratch, bound);
+        std::vector<unsigned char> out;
+        out.reserve(n + 16); // room for the bytes that make it continue
+        out.assign(scratch, scratch + n);
         if (n > 0 && (u.last || makeJoinable(out))) {
             u.out = std::move(out);
             return;
@@ -228,7 +296,10 @@ private:
     }
 
     std::vector<libdeflate_compressor *> m_compressors;
-    std::vector<unsigned char> m_input;
+    Buffer m_input;
+    Buffer m_output;
+    std::unique_ptr<isal_zstream> m_igzip;
+    std::unique_ptr<unsigned char[]> m_igzipLevelBuffer;
 };
 
 class Pipeline
@@ -343,7 +414,25 @@ private:
             return;
         const uint64_t units = std::max<uint64_t>(files, fileBytes / kPieceSize);
         m_maxUnits = kMaxUnitsInFlight;
-        m_pool = std::make_unique<WorkerPool>(m_cmd, WorkerPool::helpersFor(m_cmd, units),
+        const unsigned helpers = WorkerPool::helpersFor(m_cmd, units);
+        struct rlimit limit
+        {
+        };
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            m_maxOpenFiles =
+                std::clamp<size_t>(size_t(limit.rlim_cur / 4), kMinOpenFiles, kMaxOpenFiles);
+        m_wholeLimit = std::clamp<uint64_t>(fileBytes / (2 * uint64_t(helpers)), kMinWholeLimit,
+                                            kMaxWholeLimit);
+        if (helpers > 1) {
+            for (size_t i = 0; i < m_items.size(); ++i)
+                if (m_items[i].kind == SourceItem::Kind::File && m_items[i].size >= kEarlyMin &&
+                    !storeFor(m_items[i]))
+                    m_early.push_back(i);
+            std::stable_sort(m_early.begin(), m_early.end(), [this](size_t a, size_t b) {
+                return m_items[a].size > m_items[b].size;
+            });
+        }
+        m_pool = std::make_unique<WorkerPool>(m_cmd, helpers,
                                               [] { return std::make_unique<CompressWorker>(); });
     }
 
@@ -354,60 +443,135 @@ private:
         return !m_set.storeSuffixes.empty() && hasStoreSuffix(item.name, m_set.storeSuffixes);
     }
 
-    // Queues units in item order while the budget allows.
+    // Queues units while the budget allows: those of the largest files ahead of their turn
+    // while the early budget allows, the others in item order.
     void topUp()
     {
         while (m_inFlightUnits < m_maxUnits &&
                (m_inFlightBytes < kInFlightBudget || m_inFlightUnits == 0)) {
+            if (!planEarly() && !planInOrder())
+                return;
+        }
+    }
+
+    bool planEarly()
+    {
+        while (m_earlyNext < m_early.size()) {
+            const size_t i = m_early[m_earlyNext];
+            const Prepared p = prepare(i);
+            if (p == Prepared::Blocked)
+                return false;
+            if (p == Prepared::Done) {
+                ++m_earlyNext;
+                continue;
+            }
+            const FileState &fs = *m_files[i];
+            if (m_earlyBytes + std::min(nextUnitLength(fs), kPieceSize) > kEarlyBudget)
+                return false;
+            planUnit(i, true);
+            return true;
+        }
+        return false;
+    }
+
+    bool planInOrder()
+    {
+        for (;;) {
             while (m_planItem < m_items.size() &&
                    (m_items[m_planItem].kind != SourceItem::Kind::File ||
                     (m_files[m_planItem] && m_files[m_planItem]->allPlanned)))
                 ++m_planItem;
             if (m_planItem >= m_items.size())
-                return;
-            const size_t i = m_planItem;
-            if (!m_files[i]) {
-                auto fs = std::make_unique<FileState>();
-                fs->store = storeFor(m_items[i]);
-                fs->fd = ::open(m_items[i].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-                struct stat st
-                {
-                };
-                if (fs->fd < 0) {
-                    fs->openErrno = errno;
-                    fs->allPlanned = true;
-                } else if (fstat(fs->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                    fs->openErrno = errno ? errno : EINVAL;
-                    fs->allPlanned = true;
-                } else {
-                    fs->size = uint64_t(st.st_size);
-                }
-                m_files[i] = std::move(fs);
-                if (m_files[i]->allPlanned)
-                    continue;
+                return false;
+            const Prepared p = prepare(m_planItem);
+            if (p == Prepared::Blocked)
+                return false;
+            if (p == Prepared::Ready) {
+                planUnit(m_planItem, false);
+                return true;
             }
-            FileState &fs = *m_files[i];
-            auto u = std::make_unique<Unit>();
-            u->item = i;
-            u->fd = fs.fd;
-            u->store = fs.store;
-            if (fs.size <= kWholeLimit) {
-                u->length = fs.size;
-                fs.allPlanned = true;
-            } else {
-                u->piece = true;
-                u->offset = fs.planned;
-                u->length = std::min(kPieceSize, fs.size - fs.planned);
-                fs.planned += u->length;
-                u->last = fs.planned >= fs.size;
-                fs.allPlanned = u->last;
-            }
-            u->level = libdeflateLevelFor(m_set.compFactor, u->length, u->piece);
-            m_inFlightBytes += u->length;
-            ++m_inFlightUnits;
-            fs.units.push_back(UnitSlot{u.get(), u->length, nullptr});
-            m_pool->submit(std::move(u));
         }
+    }
+
+    enum class Prepared { Ready, Done, Blocked };
+
+    // Opens item i's file once: Ready when it has units left to plan, Done when not (or it could
+    // not be opened), Blocked when as many files are open as the run keeps open at once (the
+    // writer's own file is opened whatever the count: force).
+    Prepared prepare(size_t i, bool force = false)
+    {
+        if (!m_files[i]) {
+            if (!force && m_openFiles >= m_maxOpenFiles)
+                return Prepared::Blocked;
+            auto fs = std::make_unique<FileState>();
+            fs->store = storeFor(m_items[i]);
+            fs->fd = ::open(m_items[i].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            struct stat st
+            {
+            };
+            if (fs->fd < 0) {
+                fs->openErrno = errno;
+                fs->allPlanned = true;
+            } else if (fstat(fs->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                fs->openErrno = errno ? errno : EINVAL;
+                fs->allPlanned = true;
+                ::close(fs->fd);
+                fs->fd = -1;
+            } else {
+                fs->size = uint64_t(st.st_size);
+                fs->counted = true;
+                ++m_openFiles;
+            }
+            m_files[i] = std::move(fs);
+        }
+        return m_files[i]->allPlanned ? Prepared::Done : Prepared::Ready;
+    }
+
+    // The file no longer counts as open: written (and closed), or given up (and closed once the
+    // helpers are gone, since one may still be reading it).
+    void finishFile(FileState &fs, bool close)
+    {
+        if (fs.counted) {
+            fs.counted = false;
+            --m_openFiles;
+        }
+        if (close && fs.fd >= 0) {
+            ::close(fs.fd);
+            fs.fd = -1;
+        }
+    }
+
+    uint64_t nextUnitLength(const FileState &fs) const
+    {
+        return fs.size <= m_wholeLimit ? fs.size : std::min(kPieceSize, fs.size - fs.planned);
+    }
+
+    void planUnit(size_t i, bool early)
+    {
+        FileState &fs = *m_files[i];
+        auto u = std::make_unique<Unit>();
+        u->item = i;
+        u->fd = fs.fd;
+        u->store = fs.store;
+        if (fs.size <= m_wholeLimit) {
+            u->length = fs.size;
+            fs.allPlanned = true;
+        } else {
+            u->piece = true;
+            u->offset = fs.planned;
+            u->length = std::min(kPieceSize, fs.size - fs.planned);
+            fs.planned += u->length;
+            u->last = fs.planned >= fs.size;
+            fs.allPlanned = u->last;
+        }
+        u->level = libdeflateLevelFor(m_set.compFactor, u->length, u->piece);
+        u->igzipLevel = igzipLevelFor(m_set.compFactor, u->length, u->piece);
+        m_inFlightBytes += u->length;
+        ++m_inFlightUnits;
+        if (early)
+            m_earlyBytes += u->length;
+        fs.units.push_back(UnitSlot{u.get(), u->length, early, nullptr});
+        m_pool->submit(std::move(u), early);
     }
 
     // Puts units the helpers finished back into their slots; a unit whose file gave up on it
@@ -436,6 +600,7 @@ private:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
             receive(m_pool->collect(1, std::max(left, std::chrono::milliseconds(1))));
+            topUp(); // units that came back make room: keep the helpers fed meanwhile
             if (slot.back || Clock::now() < next)
                 continue;
             next = Clock::now() + kReport;
@@ -503,16 +668,23 @@ private:
         return {code, err, text + ": " + item.path};
     }
 
+    // A unit leaves the budgets: written, or given up.
+    void release(const UnitSlot &slot)
+    {
+        m_inFlightBytes -= slot.length;
+        --m_inFlightUnits;
+        if (slot.early)
+            m_earlyBytes -= slot.length;
+    }
+
     // Gives up a file's units that are still queued or in flight (after a failure of one of
     // them): queued ones never run, running ones go when they come back.
     void dropUnits(size_t item, FileState &fs)
     {
         m_pool->takeQueued(
             [item](const PoolJob &job) { return static_cast<const Unit &>(job).item == item; });
-        for (const UnitSlot &slot : fs.units) {
-            m_inFlightBytes -= slot.length;
-            --m_inFlightUnits;
-        }
+        for (const UnitSlot &slot : fs.units)
+            release(slot);
         fs.units.clear();
     }
 
@@ -520,12 +692,7 @@ private:
     {
         const SourceItem &item = m_items[i];
         const std::string itemText = "Adding:  " + item.name;
-        while (!m_files[i]) {
-            const size_t before = m_planItem;
-            topUp();
-            if (!m_files[i] && m_planItem == before)
-                return {HB_ZE_LOGIC, 0, "the file was not planned: " + item.path};
-        }
+        prepare(i, true);
         FileState &fs = *m_files[i];
         if (fs.fd < 0 || fs.openErrno) {
             const int err = fs.openErrno;
@@ -560,6 +727,7 @@ private:
                 const std::string text = u.text;
                 m_partial = 0;
                 dropUnits(i, fs);
+                finishFile(fs, false);
                 if (code == HB_ZE_ABORT)
                     return {HB_ZE_ABORT, 0, "cancelled"};
                 if (ZipError te = m_out.truncateTo(entryStart))
@@ -592,8 +760,7 @@ private:
             m_partial = 0;
             crc = size == 0 ? u.crc : uint32_t(crc32_combine(crc, u.crc, z_off_t(u.inSize)));
             size += u.inSize;
-            m_inFlightBytes -= u.length;
-            --m_inFlightUnits;
+            release(fs.units.front());
             m_done += u.inSize;
             fs.units.pop_front();
             if (report(itemText,
@@ -614,8 +781,7 @@ private:
         const int saved =
             size ? int(100 - std::min<uint64_t>(100, e.compressedSize * 100 / size)) : 0;
         m_entries.push_back(std::move(e));
-        fs.fd >= 0 ? (void)::close(fs.fd) : (void)0;
-        fs.fd = -1;
+        finishFile(fs, true);
         itemMessage(item, m_entries.back().method == 8 ? "deflated" : "stored", saved);
         return {};
     }
@@ -657,6 +823,12 @@ private:
     std::vector<OutEntry> &m_entries;
     std::vector<std::unique_ptr<FileState>> m_files;
     size_t m_planItem = 0;
+    uint64_t m_wholeLimit = kMinWholeLimit;
+    size_t m_openFiles = 0;
+    size_t m_maxOpenFiles = kMaxOpenFiles;
+    std::vector<size_t> m_early; // large files, largest first
+    size_t m_earlyNext = 0;
+    uint64_t m_earlyBytes = 0;
     uint64_t m_inFlightBytes = 0;
     size_t m_inFlightUnits = 0;
     size_t m_maxUnits = 1;
@@ -671,24 +843,56 @@ private:
 
 } // namespace
 
+int igzipLevelFor(int compFactor, uint64_t unitLength, bool piece)
+{
+    // Factor 1 on files under 16 KiB: igzip's level 2 costs half of libdeflate's fastest level
+    // there, for archives about 1 % larger in that band; both corpora stay smaller than 7-Zip's.
+    return compFactor == 1 && !piece && unitLength < (16u << 10) ? 2 : -1;
+}
+
+bool looksCompressed(const unsigned char *data, size_t size)
+{
+    // Two windows of 8 KiB, at the start and in the middle, whose bytes are spread almost evenly
+    // over all 256 values (at least 7.9 bits of entropy a byte): compressed or encrypted data,
+    // which no deflate level shrinks by more than a fraction of a percent.
+    constexpr size_t kWindow = 8u << 10;
+    if (size < (64u << 10))
+        return false;
+    for (const size_t at : {size_t(0), (size / 2) & ~size_t(63)}) {
+        uint32_t counts[256] = {};
+        for (size_t i = 0; i < kWindow; ++i)
+            ++counts[data[at + i]];
+        double bits = 0;
+        for (const uint32_t c : counts)
+            if (c)
+                bits -= double(c) * std::log2(double(c) / kWindow);
+        if (bits / kWindow < 7.9)
+            return false;
+    }
+    return true;
+}
+
 int libdeflateLevelFor(int compFactor, uint64_t unitLength, bool piece)
 {
     // Measured with bench/engines_bench.py on its two corpora (headers and documentation with
     // one large library; many small files with some large programs), every choice the fastest
     // that keeps the archive no larger than the peer's on both:
-    //   factor 1 against 7-Zip's fastest deflate (7zz -mx=1): level 1 for units under 16 KiB,
-    //     where deeper searches find little, level 4 for whole files and level 3 for the
-    //     pieces of large files;
+    //   factor 1 against 7-Zip's fastest deflate (7zz -mx=1): level 1 for units under 16 KiB
+    //     (igzip takes most of them, igzipLevelFor), level 4 for whole files and for the pieces
+    //     of files beyond the whole limit, level 2 for whole files from 4 MiB on (programs and
+    //     libraries, where level 4 costs most per byte saved);
     //   factor 5 against Info-ZIP's zip -5: level 5 (lazy matching) for units under 256 KiB and
     //     level 4 from there on, where its gain costs most per byte.
     // Factors 2 and 3 take level 4 throughout, factor 4 the levels of factor 5; levels 6, 7, 9
     // and 10 (near-optimal parsing, smaller than zip -9 and still faster) serve factors 6 to 9.
-    constexpr uint64_t kSmall = 16u << 10, kMedium = 256u << 10;
+    constexpr uint64_t kSmall = 16u << 10, kMedium = 256u << 10, kLarge = 4u << 20;
     switch (std::clamp(compFactor, 0, 9)) {
     case 0:
         return 0;
     case 1:
-        return unitLength < kSmall ? 1 : piece ? 3 : 4;
+        if (unitLength < kSmall)
+            return 1;
+        return !piece && unitLength >= kLarge ? 2 : 4;
     case 2:
     case 3:
         return 4;

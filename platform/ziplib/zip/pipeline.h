@@ -47,5 +47,9 @@ PipelineResult writeEntries(HbZipCommand *cmd, Messenger &msg, const PipelineSet
 // The libdeflate level for a unit (a whole file, or a piece of a larger one) of unitLength bytes
 // at a compression factor (0 stores); measured against 7-Zip's and Info-ZIP's levels.
 int libdeflateLevelFor(int compFactor, uint64_t unitLength, bool piece);
+// The igzip (ISA-L) level for a unit that goes through igzip instead of libdeflate, or -1.
+int igzipLevelFor(int compFactor, uint64_t unitLength, bool piece);
+// Whether data looks already compressed (or encrypted): such a unit goes through igzip.
+bool looksCompressed(const unsigned char *data, size_t size);
 
 } // namespace hb::ziplib

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,15 +106,16 @@ TEST_P(ZipInterop, PeersAcceptAndTreeComesBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZipInterop,
-    ::testing::Values(
-        interop("level5"), interop("level1", 1), interop("level9", 9), interop("stored", 0),
-        interop("suffixes", 5, "", ".TXT;.bin"), interop("encrypted", 5, "pa ss\xC3\xA9"),
-        interop("encrypted_stored", 0, "secret"),
-        interop("no_folder_names", 5, "", "", HB_OPT_RECURSE | HB_OPT_NO_DIRECTORY_NAMES,
-                HB_ZSO_RELATIVEPATH, false),
-        interop("full_paths", 5, "", "", HB_OPT_RECURSE, 0, false),
-        interop("dos_names", 5, "", "", HB_OPT_RECURSE,
-                HB_ZSO_RELATIVEPATH | HB_ZSO_MANGLELONGNAMES, false)),
+    ::testing::Values(interop("level5"), interop("level1", 1), interop("level9", 9),
+                      interop("stored", 0), interop("suffixes", 5, "", ".TXT;.bin"),
+                      interop("encrypted", 5, "pa ss\xC3\xA9"),
+                      interop("encrypted_stored", 0, "secret"),
+                      interop("no_folder_names", 5, "", "",
+                              HB_OPT_RECURSE | HB_OPT_NO_DIRECTORY_NAMES, HB_ZSO_RELATIVEPATH,
+                              false),
+                      interop("full_paths", 5, "", "", HB_OPT_RECURSE, 0, false),
+                      interop("dos_names", 5, "", "", HB_OPT_RECURSE,
+                              HB_ZSO_RELATIVEPATH | HB_ZSO_MANGLELONGNAMES, false)),
     [](const auto &info) { return info.param.title; });
 
 Zip zipOf(const std::string &zip, const std::string &items, unsigned options = 0,
@@ -665,6 +667,93 @@ TEST(ZipOptions, LevelsAndStoredFiles)
         if (level == 1)
             previous = textSize;
     }
+}
+
+// Large files are compressed ahead of their turn (largest first) and a file whose bytes look
+// compressed goes through the fast encoder: the entries still come in list order, whole, with
+// the method their content asks for.
+TEST(ZipOptions, LargeFilesAheadOfTheirTurnKeepListOrderAndContent)
+{
+    const std::string dir = makeTempFolder();
+    uint32_t x = 7;
+    const auto noise = [&x](size_t n) {
+        std::string s(n, '\0');
+        for (auto &ch : s) {
+            x = x * 1103515245u + 12345u;
+            ch = char(x >> 24);
+        }
+        return s;
+    };
+    std::string text;
+    while (text.size() < (6u << 20))
+        text += "line " + std::to_string(text.size() % 7919) + " of a large text\n";
+    // Random where the encoder looks (the start and the middle), zeros elsewhere: it still shrinks.
+    std::string mixed = noise(16u << 10) + std::string(200u << 10, '\0');
+    mixed.replace(mixed.size() / 2 - 64, 16u << 10, noise(16u << 10));
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a-empty", ""},
+        {"b-one", "x"},
+        {"c-small.txt", "small text\n"},
+        {"d-large.txt", text.substr(0, 2u << 20)},
+        {"e-tiny-noise", noise(100)},
+        {"f-larger.txt", text},
+        {"g-noise.bin", noise(300u << 10)},
+        {"h-mixed.bin", mixed},
+        {"i-last.txt", "the last one\n"},
+    };
+    std::vector<std::string> expected;
+    for (const auto &[name, content] : files) {
+        writeFile(dir + "/src/" + name, content);
+        expected.push_back(name);
+    }
+    const std::string zip = dir + "/out.zip";
+    Zip z = zipOf(zip, "\"" + dir + "/src/*.*\"");
+    z.c.CompFactor = 1;
+    z.c.maxThreads = 3;
+    ASSERT_EQ(z.run(HB_OP_ADD), 0) << z.allText();
+    EXPECT_EQ(zipNames(zip), expected);
+    EXPECT_EQ(peersAccept(zip), "");
+    EXPECT_EQ(compareTrees(dir + "/src", extractWithUnzip(zip)), "");
+    Unzip u;
+    u.setZip(zip);
+    ASSERT_EQ(u.run(HB_OP_COUNT), 0);
+    for (int64_t i = 0; i < u.c.count; ++i) {
+        ASSERT_EQ(u.run(HB_OP_NEXT_MEMBER), 0);
+        const std::string name = u.c.memberName;
+        if (name == "g-noise.bin" || name == "e-tiny-noise" || name == "b-one") {
+            EXPECT_EQ(u.c.memberMethod, 0u) << name; // nothing to gain: stored
+        }
+        if (name == "h-mixed.bin" || name == "f-larger.txt" || name == "d-large.txt") {
+            EXPECT_EQ(u.c.memberMethod, 8u) << name;
+            EXPECT_LT(u.c.memberCompressedSize, u.c.memberSize / 2) << name;
+        }
+    }
+}
+
+// Files wait open for their turn to be written: a tree of many small files stays within what
+// the process may open (a desktop's default is 1,024; here far fewer).
+TEST(ZipOptions, ManyFilesWithFewDescriptors)
+{
+    const std::string dir = makeTempFolder();
+    for (int i = 0; i < 400; ++i)
+        writeFile(dir + "/src/f" + std::to_string(1000 + i) + ".txt",
+                  "file " + std::to_string(i) + "\n");
+    const std::string zip = dir + "/many.zip";
+    Zip z = zipOf(zip, "\"" + dir + "/src/*.*\"");
+    z.c.CompFactor = 1;
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const int rc = z.run(HB_OP_ADD);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(rc, 0) << z.allText();
+    EXPECT_TRUE(z.errors().empty()) << z.allText();
+    EXPECT_EQ(zipNames(zip).size(), 400u);
+    EXPECT_EQ(peersAccept(zip), "");
 }
 
 } // namespace
