@@ -266,6 +266,7 @@ private:
                 warn(w.code, w.text, w.sysErrno);
             }
             plan.folders = std::move(sources.folders);
+            plan.add.reserve(sources.items.size());
             for (SourceItem &item : sources.items) {
                 if (item.path == m_zipPath)
                     continue; // the zip never goes into itself

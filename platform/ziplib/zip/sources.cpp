@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace hb::ziplib {
 
@@ -155,15 +155,15 @@ private:
         }
         if (m_opt.mangleNames)
             item.name = mangle(item.name);
-        if (!m_names.insert(item.name).second) {
+        const auto [taken, added] = m_names.try_emplace(item.name, m_out.items.size());
+        if (!added) {
             // The same file named twice by two items is no clash; two files under one name are.
-            if (m_paths.count(item.path) == 0)
+            if (m_out.items[taken->second].path != item.path)
                 m_out.warnings.push_back(
                     {HB_ZE_NONE, 0,
                      "name clash, not added: " + item.path + " (" + item.name + ")"});
             return;
         }
-        m_paths.insert(item.path);
         m_out.items.push_back(std::move(item));
     }
 
@@ -188,7 +188,7 @@ private:
 
     const SourceOptions &m_opt;
     SourceList &m_out;
-    std::unordered_set<std::string> m_names, m_paths;
+    std::unordered_map<std::string, size_t> m_names; // stored name: its item
     DosNamer m_dos;
     size_t m_taken = 0;
 };
