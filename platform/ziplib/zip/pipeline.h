@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes new entries: helper threads read and compress, the calling thread writes in order.
 //
-// A file of up to 8 MiB is one unit: read whole, compressed with libdeflate in one call. A larger
-// file is cut into pieces of 4 MiB, each compressed with libdeflate on its own and made to
-// continue into the next (deflatejoin.h), so the pieces of one file are compressed on all cores
-// and join into one deflate stream. The calling thread takes the units in order, encrypts when
-// asked, writes them, and makes every callback; the helpers pass the pause gate every 64 KiB they
-// read.
+// A file up to the run's whole limit (4 to 16 MiB) is one unit: read whole, compressed in one
+// call. A larger file is cut into pieces of 4 MiB, each compressed with libdeflate on its own and
+// made to continue into the next (deflatejoin.h), so the pieces of one file are compressed on all
+// cores and join into one deflate stream. Files of 1 MiB and more are compressed ahead of their
+// turn, largest first, so that a run ends on small files spread over the helpers. The calling
+// thread takes the units in order, encrypts when asked, writes them, and makes every callback;
+// the helpers pass the pause gate every 64 KiB they read.
 //
 // Memory: units are queued while the input bytes in flight stay below 96 MiB (one unit always
-// goes); each unit holds its input until compressed and then its output (at most its input plus
-// a few bytes). The bound is about 2 x 96 MiB plus 1 MiB of output buffer and the libdeflate
-// compressors (under 1 MiB per helper), whatever the number of files or their sizes.
+// goes); each unit holds its output (at most its input plus a few bytes) until written, and each
+// helper one input and one output buffer as large as the largest unit it met. The bound is about
+// 96 MiB plus 2 x 16 MiB per helper and 1 MiB of output buffer, whatever the number of files or
+// their sizes. A file stays open while it has units in flight: at most a quarter of the
+// descriptors the process may open.
 #pragma once
 
 #include "platform/ziplib/common/messenger.h"
