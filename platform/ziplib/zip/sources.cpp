@@ -55,9 +55,9 @@ public:
         walkAt(fd, folder, pattern, base, recurse);
     }
 
-    // Takes fd (an open folder). Names are looked at relative to it, each once, and folders
-    // below are entered through it without following a link, so a folder swapped for a link
-    // during the walk is not followed.
+    // Takes fd (an open folder). Names are looked at relative to it, each once; it is closed
+    // before the folders below are walked, so a deep tree holds one folder open at a time. A
+    // folder below is entered without following a link in its last component.
     void walkAt(int fd, const std::string &folder, const std::string &pattern,
                 const std::string &base, bool recurse)
     {
@@ -93,10 +93,10 @@ public:
                 continue;
             addEntry(folder + n, st, base, fd, n.c_str());
         }
+        closedir(d);
         for (const auto &[n, st] : subfolders) {
             const std::string sub = folder + n;
-            const int subFd =
-                ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int subFd = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (subFd < 0)
                 continue;
             if (!m_opt.noDirectoryNames) {
@@ -112,7 +112,6 @@ public:
             m_out.folders.push_back(sub);
             walkAt(subFd, sub + "/", pattern, base, true);
         }
-        closedir(d);
     }
 
     // Files, links and folders the items took so far (also those already taken by another item).

@@ -730,16 +730,21 @@ TEST(ZipOptions, LargeFilesAheadOfTheirTurnKeepListOrderAndContent)
     }
 }
 
-// Files wait open for their turn to be written: a tree of many small files stays within what
-// the process may open (a desktop's default is 1,024; here far fewer).
+// Files wait open for their turn to be written and the walk holds one folder open at a time: a
+// tree of many small files, and a deep one, stay within what the process may open (a desktop's
+// default is 1,024; here far fewer).
 TEST(ZipOptions, ManyFilesWithFewDescriptors)
 {
     const std::string dir = makeTempFolder();
     for (int i = 0; i < 400; ++i)
         writeFile(dir + "/src/f" + std::to_string(1000 + i) + ".txt",
                   "file " + std::to_string(i) + "\n");
+    std::string deep = dir + "/src/deep";
+    for (int level = 0; level < 100; ++level)
+        deep += "/d";
+    writeFile(deep + "/bottom.txt", "at the bottom\n");
     const std::string zip = dir + "/many.zip";
-    Zip z = zipOf(zip, "\"" + dir + "/src/*.*\"");
+    Zip z = zipOf(zip, "\"" + dir + "/src/*.*\"", HB_OPT_RECURSE);
     z.c.CompFactor = 1;
     struct rlimit saved
     {
@@ -752,7 +757,10 @@ TEST(ZipOptions, ManyFilesWithFewDescriptors)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_EQ(rc, 0) << z.allText();
     EXPECT_TRUE(z.errors().empty()) << z.allText();
-    EXPECT_EQ(zipNames(zip).size(), 400u);
+    const std::vector<std::string> names = zipNames(zip);
+    EXPECT_EQ(names.size(), 400u + 101u + 1u); // the files, the folders, the bottom file
+    EXPECT_NE(std::find(names.begin(), names.end(), deep.substr(dir.size() + 5) + "/bottom.txt"),
+              names.end());
     EXPECT_EQ(peersAccept(zip), "");
 }
 
