@@ -33,6 +33,17 @@ struct Sandbox::Data
     std::map<QByteArray, std::optional<QByteArray>> saved;
 };
 
+QStringList unzipNames(const QString &zip)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+    p.waitForFinished(60000);
+    QStringList names =
+        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
 QString buildInstallationFolder()
 {
     return QStringLiteral(HB_BUILD_ROOT_DIR);

@@ -19,6 +19,9 @@ namespace hb::test {
 // folder). Ends with "/".
 QString buildInstallationFolder();
 
+// The names of a zip's entries as unzip -Z1 lists them, sorted.
+QStringList unzipNames(const QString &zip);
+
 // A fresh temporary sandbox: <root>/home, <root>/tmp, <root>/config, <root>/data, <root>/cache,
 // <root>/runtime (mode 0700), and, when asked, <root>/Harbel98/ holding a real copy of the
 // installation folder (links resolved, modes kept).

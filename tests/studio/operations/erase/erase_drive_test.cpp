@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -15,16 +14,7 @@ using namespace hb;
 
 namespace {
 
-QStringList unzipNames(const QString &zip)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
-    p.waitForFinished(60000);
-    QStringList names =
-        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
-}
+using test::unzipNames;
 
 TEST(EraseDrive, OpenTwoByTheDialogAndEraseFromBoth)
 {

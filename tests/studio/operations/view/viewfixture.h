@@ -132,16 +132,7 @@ inline QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QStringList unzipNames(const QString &zip)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
-    p.waitForFinished(60000);
-    QStringList names =
-        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
-}
+using hb::test::unzipNames;
 
 inline QByteArray unzipEntry(const QString &zip, const QString &entry, const QString &password = {})
 {
